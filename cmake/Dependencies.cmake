@@ -1,0 +1,29 @@
+# The third-party libraries, as scripts/build leaves them in build/<preset>/dependencies.
+
+set(VTZ_DEPENDENCIES "${PROJECT_BINARY_DIR}/dependencies" CACHE PATH "Folder with the dependencies' include/ and lib/")
+if(NOT EXISTS "${VTZ_DEPENDENCIES}/include")
+    message(FATAL_ERROR "The dependencies are not in ${VTZ_DEPENDENCIES}: run scripts/build <preset> first")
+endif()
+
+# import_dependency(<name> [<what it links>...])
+function(import_dependency name)
+    add_library(deps::${name} STATIC IMPORTED)
+    set_target_properties(deps::${name} PROPERTIES IMPORTED_LOCATION "${VTZ_DEPENDENCIES}/lib/lib${name}.a")
+    target_include_directories(deps::${name} INTERFACE "${VTZ_DEPENDENCIES}/include")
+    target_link_libraries(deps::${name} INTERFACE ${ARGN})
+endfunction()
+
+add_library(deps::rapidxml INTERFACE IMPORTED)
+target_include_directories(deps::rapidxml INTERFACE "${VTZ_DEPENDENCIES}/include")
+
+import_dependency(tinyxml)
+target_compile_definitions(deps::tinyxml INTERFACE TIXML_USE_STL)
+
+import_dependency(gtest)
+import_dependency(gmock deps::gtest)
+import_dependency(gmock_main deps::gmock)
+
+if(WIN32)
+    import_dependency(crypto ws2_32 crypt32)
+    import_dependency(minizip z)
+endif()

@@ -1,0 +1,83 @@
+# Running Windows programs under Wine, in a prefix that belongs to this checkout.
+
+wine_folder=/usr/lib/wine
+wineserver=$wine_folder/wineserver64
+emulator=$cache/emulator-1
+
+kernel_runs_32_bit_programs() {
+    "$wine_folder/wine" --version >/dev/null 2>&1
+}
+
+# Wine starts every process through the file "wine-preloader" beside its loader. A private copy of
+# the loader with QEMU under that name therefore emulates child processes as well.
+# Debian 12's own QEMU needs most of a minute for each process; the backport needs half a second.
+build_emulator() {
+    debian_archives | awk '$2 !~ /-/ { print "deb", $1, "bookworm-backports" }' | use_private_sources
+    private_apt apt-get download qemu-user/bookworm-backports
+    dpkg -x qemu-user_*.deb qemu
+    mkdir -p result/lib/wine
+    cp qemu/usr/bin/qemu-i386 "$wine_folder/wine" result/lib/wine/
+    ln -s "$wineserver" result/lib/wine/wineserver
+    ln -s /usr/lib/i386-linux-gnu result/lib/i386-linux-gnu
+    ln -s /usr/share result/share
+    printf '#!/bin/sh\nexec "${0%%/*}/qemu-i386" "$@"\n' >result/lib/wine/wine-preloader
+    chmod +x result/lib/wine/wine-preloader
+}
+
+# select_wine PRESET: sets Wine's environment, and "wine" to the command that starts a program.
+select_wine() {
+    [[ -x $wineserver ]] || fail "Wine is not installed; run scripts/build $1 first"
+    export WINEPREFIX=$root/build/$1/wine
+    export WINEDEBUG=${WINEDEBUG:--all}
+    # No installer, no menu entries, and no debugger that would keep a crashed program waiting.
+    export WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe,winedbg.exe='
+    # Wine takes its ANSI code page and the encoding of file names from the locale.
+    export LC_ALL=C.UTF-8
+    unset DISPLAY
+
+    if [[ $1 == x64 ]]; then
+        export WINEARCH=win64
+        wine=("$wine_folder/wine64")
+        return
+    fi
+    export WINEARCH=win32
+    if kernel_runs_32_bit_programs; then
+        wine=("$wine_folder/wine")
+    else
+        cached "$emulator" "This kernel runs no 32-bit programs: downloading QEMU" build_emulator
+        export WINELOADERNOEXEC=1
+        wine=("$emulator/lib/wine/wine-preloader" "$emulator/lib/wine/wine")
+    fi
+}
+
+stop_wine() {
+    "$wineserver" -k >/dev/null 2>&1 || true
+    "$wineserver" -w >/dev/null 2>&1 || true
+}
+
+create_prefix() {
+    [[ ! -d $WINEPREFIX ]] || stop_wine
+    rm -rf "$WINEPREFIX"
+    # Wine links the Windows user's desktop and documents to the home folder: keep the real one out.
+    mkdir -p "$WINEPREFIX/home"
+    HOME=$WINEPREFIX/home XDG_CONFIG_HOME= "${wine[@]}" wineboot --init
+    "$wineserver" -w
+    touch "$WINEPREFIX/ready"
+}
+
+prepare_prefix() {
+    [[ -e $WINEPREFIX/ready ]] && return
+    stage "Creating the Wine prefix ${WINEPREFIX#"$root"/}"
+    logged "Creating the Wine prefix" create_prefix
+}
+
+# start_wine SECONDS: starts the prefix's server, which outlives its last program by that long.
+# The first program also starts Wine's background processes. They must not inherit a pipe whose
+# reader waits for its end, so that first program is a throw-away one.
+start_wine() {
+    "$wineserver" -k0 2>/dev/null && return
+    {
+        "$wineserver" "-p$1" || true
+        "${wine[@]}" cmd /c exit || true
+    } </dev/null >/dev/null 2>&1
+}

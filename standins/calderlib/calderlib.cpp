@@ -1,0 +1,65 @@
+#include "veltrapass/calderlib.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+struct CManualLock::State {
+    CRITICAL_SECTION section;
+};
+
+CManualLock::CManualLock(uint32_t spinCount) : m_pState(new State) {
+    InitializeCriticalSectionAndSpinCount(&m_pState->section, spinCount);
+}
+
+CManualLock::~CManualLock() {
+    DeleteCriticalSection(&m_pState->section);
+    delete m_pState;
+}
+
+uint32_t CManualLock::Lock() {
+    EnterCriticalSection(&m_pState->section);
+    return 0;
+}
+
+uint32_t CManualLock::Unlock() {
+    LeaveCriticalSection(&m_pState->section);
+    return 0;
+}
+
+const std::string UITranslator::ConnectAnyway = "ConnectAnyway";
+const std::string UITranslator::CancelConnection = "CancelConnection";
+const std::string UITranslator::ChangeSettings = "ChangeSettings";
+const std::string UITranslator::KeepMeSafe = "KeepMeSafe";
+const std::string UITranslator::CertAlwaysTrust = "CertAlwaysTrust";
+
+UITranslator::UITranslator() = default;
+UITranslator::~UITranslator() = default;
+
+const wchar_t* UITranslator::operator[](const std::string& key) {
+    const std::pair<const std::string*, const wchar_t*> translations[] = {
+        {&ConnectAnyway, L"Connect Anyway"},
+        {&CancelConnection, L"Cancel Connection"},
+        {&ChangeSettings, L"Change Settings\u2026"},
+        {&KeepMeSafe, L"Keep Me Safe"},
+        {&CertAlwaysTrust, L"Always trust this server"},
+    };
+    for (const auto& [name, text] : translations) {
+        if (*name == key) {
+            return text;
+        }
+    }
+    return nullptr;
+}
+
+size_t safe_strlcpyA(char* dst, const char* src, size_t size) {
+    const size_t length = std::strlen(src);
+    if (size > 0) {
+        const size_t count = std::min(length, size - 1);
+        std::memcpy(dst, src, count);
+        dst[count] = '\0';
+    }
+    return length;
+}
