@@ -1,0 +1,194 @@
+#include "libcommon/rk_log.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
+
+#include "libcommon/ansi_text.h"
+#include "libcommon/rk_status.h"
+#include "support/log_capture.h"
+
+RK_LOG_SOURCE("example");
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+std::vector<std::string> g_heard;
+
+void listen(int level, const char* text) {
+    g_heard.push_back(std::to_string(level) + ' ' + text);
+}
+
+class Log : public testing::Test {
+protected:
+    Log() { g_heard.clear(); }
+    ~Log() override { rk_log_free(); }
+};
+
+TEST_F(Log, NothingWorksWithoutALog) {
+    char tag[8];
+    EXPECT_EQ(rk_log_set_event_level(RK_ALL), RK_FAILED);
+    EXPECT_EQ(rk_log_get_tag(tag, sizeof tag), RK_FAILED);
+    EXPECT_EQ(rk_log_get_max_size(), 0);
+
+    ASSERT_EQ(rk_log_setup(RK_OFF, RK_OFF, RK_ALL, nullptr, listen, nullptr), RK_OK);
+    EXPECT_EQ(rk_log_setup(RK_OFF, RK_OFF, RK_ALL, nullptr, listen, nullptr), RK_LOG_EXISTED);
+    rk_log(RK_ERROR, RK_PLAIN_RECORD, nullptr, "f", 1, "no file");
+    rk_log(RK_ERROR, RK_PLAIN_RECORD, "file", nullptr, 1, "no function");
+
+    // A set-up that fails takes the running log with it.
+    EXPECT_EQ(rk_log_setup(RK_OFF, RK_OFF, RK_ALL, "", listen, nullptr), RK_FAILED);
+    RK_LOG(RK_ERROR, "too late");
+    EXPECT_THAT(g_heard, ElementsAre("4 Logging system shutdown"));
+    EXPECT_EQ(rk_log_get_callback(), nullptr);
+}
+
+TEST_F(Log, SettingsHaveDefaultsAndAreReadBack) {
+    ASSERT_EQ(rk_log_init(), RK_OK);
+    char text[16];
+    rk_log_get_tag(text, sizeof text);
+    EXPECT_STREQ(text, "-=unknown=-");
+    EXPECT_EQ(rk_log_set_max_size(0), RK_FAILED);
+    EXPECT_EQ(rk_log_set_backup_count(0), RK_FAILED);
+    EXPECT_EQ(rk_log_get_max_size(), 5000000);
+    EXPECT_EQ(rk_log_get_backup_count(), 5);
+
+    rk_log_set_event_level(0xFF);
+    rk_log_set_callback_level(RK_WARN);
+    rk_log_set_spare(7);
+    rk_log_set_path("C:\\a rather long name.log");
+    EXPECT_EQ(rk_log_get_event_level(), RK_ALL | RK_ENCRYPT);
+    EXPECT_EQ(rk_log_get_callback_level(), RK_WARN);
+    EXPECT_EQ(rk_log_get_file_level(), RK_OFF);
+    EXPECT_EQ(rk_log_get_spare(), 7);
+    rk_log_get_path(text, sizeof text);
+    EXPECT_STREQ(text, "C:\\a rather lon");
+}
+
+TEST_F(Log, TheEventLogGetsHeaderAndMessageUnderTheTag) {
+    std::wstring source;
+    std::vector<std::pair<WORD, std::string>> entries;
+    const IMPORT_SWAP(RegisterEventSourceW) registration{[&](LPCWSTR server, LPCWSTR name) {
+        source = name;
+        return IMPORT_SWAP(RegisterEventSourceW)::real(server, name);
+    }};
+    const IMPORT_SWAP(ReportEventW)
+        report{[&](HANDLE, WORD type, WORD category, DWORD id, PSID, WORD count, DWORD, LPCWSTR* strings, void*) {
+            EXPECT_EQ(std::tuple(category, id, count), std::tuple(1, 1073742083u, 1));
+            entries.emplace_back(type, wideToAnsi(strings[0]));
+            return TRUE;
+        }};
+    rk_log_setup(RK_ALL & ~RK_DEBUG, RK_OFF, RK_OFF, nullptr, nullptr, "qelapi");
+
+    for (const int level : {RK_ERROR, RK_WARN, RK_DEBUG, RK_VERBOSE, RK_ERROR | RK_DEBUG}) {
+        rk_log(level, RK_PLAIN_RECORD, "file", "Start", 12, "two\n%s", "lines");
+    }
+    rk_log(RK_ERROR, RK_ENCRYPTED_RECORD, "file", "Start", 12, "not for a plain sink");
+
+    char start[64];
+    rk_snprintf(start, sizeof start, "Function: Start\nThread Id: 0x%lX\n", GetCurrentThreadId());
+    const auto entry = [&](WORD type, const std::string& level) {
+        return std::pair{type, start + ("File: file\nLine: 12\nLevel: " + level) + "\n\ntwo\nlines"};
+    };
+    EXPECT_EQ(source, L"qelapi");
+    EXPECT_THAT(entries, ElementsAre(entry(EVENTLOG_ERROR_TYPE, "error"), entry(EVENTLOG_WARNING_TYPE, "warn"),
+                                     entry(EVENTLOG_INFORMATION_TYPE, ""), entry(EVENTLOG_INFORMATION_TYPE, "")));
+}
+
+struct Widget {
+    template <typename T>
+    static const std::vector<T>* spin(T) {
+        [] { RK_LOG(RK_INFO, "turn %d", 1); }();
+        return nullptr;
+    }
+};
+
+TEST_F(Log, TheMacroNamesSourceAndFunction) {
+    const LogCapture log;
+    Widget::spin(1);
+    EXPECT_THAT(log.records(), ElementsAre(LogRecord{RK_INFO, "example", "Widget::spin<int>", "turn 1"}));
+}
+
+TEST_F(Log, ALongRecordIsCutWhereverTheLimitFalls) {
+    rk_log_setup(RK_OFF, RK_OFF, RK_INFO, nullptr, listen, "t");
+    rk_log(RK_INFO, RK_PLAIN_RECORD, "f", "g", 1, "%s", std::string(5000, 'x').c_str());
+    char before[128];
+    const int used = rk_snprintf(before, sizeof before,
+                                 "[Fri Dec 18 21:30:55.123 2026][t]Function: g Thread Id: 0x%lX File: f Line: 1 "
+                                 "Level: info :",
+                                 GetCurrentThreadId());
+
+    rk_log_set_tag(std::string(5000, 't').c_str());
+    RK_LOG(RK_INFO, "no room");
+    EXPECT_THAT(g_heard, ElementsAre("4 " + std::string(4095 - used, 'x'), "4 "));
+}
+
+TEST_F(Log, TheCallbackHearsItsOwnThreadOnlyAndLosesNothingToOthers) {
+    const auto listenAndLog = [](int level, const char* text) {
+        listen(level, text);
+        RK_LOG(RK_INFO, "from inside");
+    };
+    rk_log_setup(RK_OFF, RK_OFF, RK_INFO, nullptr, listenAndLog, nullptr);
+    {
+        const std::jthread other{[](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                RK_LOG(RK_INFO, "from elsewhere");
+            }
+        }};
+        for (int i = 0; i < 200; ++i) {
+            RK_LOG(RK_INFO, "one\nline");
+        }
+    }
+    EXPECT_EQ(g_heard, std::vector<std::string>(200, "4 one line"));
+}
+
+TEST_F(Log, AnOsErrorIsTheOneAtTheCallAndSurvivesIt) {
+    const LogCapture log;
+    SetLastError(ERROR_ACCESS_DENIED);
+    RK_LOG_OSERROR(RK_WARN, "open %d", 1);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+
+    SetLastError(54321);
+    RK_LOG_OSERROR(RK_WARN, "open %d", 2);
+    EXPECT_EQ(GetLastError(), 54321u);
+
+    EXPECT_THAT(log.messages(RK_WARN),
+                ElementsAre(testing::ContainsRegex("^open 1: Access .*denied"), "open 2: OS returns error code 54321"));
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(StartsWith("retrieving error string failed with errno=")));
+}
+
+TEST_F(Log, ACallThatNoSinkTakesDoesNotWaitForTheMutex) {
+    rk_log_setup(RK_ERROR, RK_OFF, RK_WARN, nullptr, listen, nullptr);
+    int waits = 0;
+    const IMPORT_SWAP(WaitForSingleObject) wait{[&](HANDLE handle, DWORD limit) {
+        ++waits;
+        return IMPORT_SWAP(WaitForSingleObject)::real(handle, limit);
+    }};
+    RK_LOG(RK_TRACE, "unheard");
+    RK_LOG_OSERROR(RK_INFO, "unheard");
+    EXPECT_EQ(waits, 0);
+    EXPECT_THAT(g_heard, IsEmpty());
+
+    RK_LOG(RK_WARN, "heard");
+    EXPECT_GT(waits, 0);
+}
+
+TEST(LogLevels, NamesAndMasks) {
+    EXPECT_STREQ(rk_log_level_name(RK_TRACE | RK_ENCRYPT), "trace");
+    EXPECT_STREQ(rk_log_level_name(RK_ENCRYPT), "off");
+    EXPECT_STREQ(rk_log_level_name(95), "all");
+    EXPECT_EQ(rk_log_level_from_name("encrypt"), 32);
+    EXPECT_EQ(rk_log_level_from_name("Warn"), 0);
+    EXPECT_EQ(rk_log_level_from_name(nullptr), 0);
+    for (const auto& [level, mask] : {std::pair{8u, 15u}, {6u, 0u}, {0u, 0u}, {95u, 95u}}) {
+        EXPECT_EQ(rk_log_level_to_mask(level), mask);
+    }
+    EXPECT_EQ(rk_log_is_single_level(0), RK_YES);
+    EXPECT_EQ(rk_log_is_single_level(6), RK_NO);
+}
+
+}  // namespace

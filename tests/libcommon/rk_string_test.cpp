@@ -1,0 +1,161 @@
+#include "libcommon/rk_string.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "libcommon/ansi_text.h"
+#include "libcommon/rk_list.h"
+#include "libcommon/rk_status.h"
+
+namespace {
+
+using testing::ElementsAre;
+using Strings = std::vector<std::string>;
+
+TEST(Status, EveryNumberHasAText) {
+    EXPECT_STREQ(rk_strerror(0), "Operation Success.");
+    EXPECT_STREQ(rk_strerror(-2), "Certificate Security verification error");
+    EXPECT_STREQ(rk_strerror(-10), "Largest error number.");
+    for (const int unknown : {1, -11, INT_MIN}) {
+        EXPECT_STREQ(rk_strerror(unknown), "Error mapping error code to string");
+    }
+}
+
+TEST(CStrings, CopyAndAppendCutAndTerminate) {
+    char buffer[] = "#######";
+    EXPECT_EQ(rk_strlcpy(buffer, nullptr, 4), 0u);
+    rk_strlcpy(buffer, "x", 0);
+    EXPECT_EQ(rk_strlcat(buffer, "x", 4), 4u);
+    EXPECT_STREQ(buffer, "#######");
+
+    EXPECT_EQ(rk_strlcpy(buffer, "abcdef", 4), 3u);
+    EXPECT_EQ(std::string(buffer, 5), std::string("abc\0#", 5));
+    EXPECT_EQ(rk_strlcat(buffer, "wxyz", 6), 7u);
+    EXPECT_EQ(std::string(buffer, 7), std::string("abcwx\0#", 7));
+
+    wchar_t wide[4];
+    EXPECT_EQ(rk_wcslcpy(wide, L"ab", 4), 2u);
+    EXPECT_EQ(rk_wcslcat(wide, L"cd", 4), 4u);
+    EXPECT_STREQ(wide, L"abc");
+}
+
+TEST(CStrings, FormattingReturnsTheSizeWhenTheTextDoesNotFit) {
+    const struct {
+        const char* text;
+        int result;
+        const char* written;
+    } cases[] = {{"1234567", 7, "1234567"}, {"12345678", 8, "1234567"}, {"12345678901234567890", 8, "1234567"}};
+    for (const auto& each : cases) {
+        char buffer[8];
+        EXPECT_EQ(rk_snprintf(buffer, sizeof buffer, "%s", each.text), each.result);
+        EXPECT_STREQ(buffer, each.written);
+    }
+    wchar_t wide[16];
+    EXPECT_EQ(rk_snwprintf(wide, 16, L"%s %llu", L"ab", 1ULL << 32), 13);
+    EXPECT_STREQ(wide, L"ab 4294967296");
+}
+
+TEST(CStrings, TestsAndComparisonsAcceptNull) {
+    EXPECT_EQ(rk_str_is_set("x"), -1);
+    EXPECT_EQ(rk_str_is_set(""), 0);
+    EXPECT_EQ(rk_wcs_is_set(nullptr), 0);
+    EXPECT_EQ(rk_str_is_digits(""), 1);
+    EXPECT_EQ(rk_wcs_is_digits(L"0079"), 1);
+    EXPECT_EQ(rk_str_is_digits("-1"), 0);
+    EXPECT_EQ(rk_str_is_digits("\xB2"), 0);
+    EXPECT_EQ(rk_str_is_digits(nullptr), 0);
+    EXPECT_EQ(rk_str_has_blank("a b"), 1);
+    EXPECT_EQ(rk_str_has_blank("a\tb"), 0);
+    EXPECT_EQ(rk_stricmp("aB", "Ab"), 0);
+    EXPECT_EQ(rk_wcsnicmp(L"aBx", L"Aby", 2), 0);
+    EXPECT_EQ(rk_stricmp(nullptr, nullptr), -1);
+}
+
+TEST(CStrings, EditingInPlace) {
+    const struct {
+        char* (*edit)(char*);
+        std::string text;
+        const char* left;
+    } cases[] = {
+        {rk_str_trim, " \t a b\r\n", "a b"}, {rk_str_trim, " \n", nullptr},   {rk_str_trim, "", nullptr},
+        {rk_str_unquote, "'a'", "a"},        {rk_str_unquote, "\"", nullptr}, {rk_str_unquote, "\"\"", "\""},
+        {rk_str_unquote, "ab\"", "ab"},
+    };
+    for (auto each : cases) {
+        EXPECT_STREQ(each.edit(each.text.data()), each.left);
+    }
+    wchar_t wide[] = L"  '\u00C4b' ";
+    EXPECT_STREQ(rk_wcs_unquote(rk_wcs_trim(wide)), L"\u00C4b");
+
+    char text[] = "A-B-C\r\n\n";
+    rk_str_chomp(text);
+    EXPECT_EQ(rk_strn_replace_char(text, 2, '-', '+'), 2);
+    EXPECT_EQ(rk_str_replace_char(text, 'C', 'D'), 5);
+    EXPECT_STREQ(text, "A+B-D");
+    char lower[4];
+    EXPECT_EQ(rk_str_tolower_copy(lower, text, sizeof lower), RK_OK);
+    EXPECT_STREQ(lower, "a+b");
+}
+
+Strings words(std::string command, int maximum = 8) {
+    char* argv[8];
+    int argc = -1;
+    rk_split_command_line(command.data(), &argc, argv, maximum);
+    return {argv, argv + argc};
+}
+
+TEST(CStrings, ACommandLineSplitsOutsideQuotes) {
+    EXPECT_THAT(words(R"("C:\Program Files\a.exe" -a)"), ElementsAre(R"(C:\Program Files\a.exe)", "-a"));
+    EXPECT_THAT(words("a\"b c\"d \"e\tf\""), ElementsAre("a", "b c", "d", "e", "f"));
+    EXPECT_THAT(words("a b c", 2), ElementsAre("a", "b"));
+    EXPECT_THAT(words(" "), ElementsAre());
+}
+
+Strings pieces(std::string text, const char* delimiters) {
+    const UniqueList list{rk_str_split(text.data(), delimiters, "\\", "'\"")};
+    Strings found;
+    for (const rk_list_node* node = rk_list_first(list.get()); node != nullptr; node = node->next) {
+        found.emplace_back(static_cast<char*>(node->data));
+    }
+    return found;
+}
+
+TEST(CStrings, SplittingHonoursQuotesAndEscapes) {
+    EXPECT_THAT(pieces(R"(a,'b,"c';d\,e,)", ",;"), ElementsAre("a", R"('b,"c')", R"(d\,e)", ""));
+    EXPECT_THAT(pieces("a,b", nullptr), ElementsAre("a,b"));
+    EXPECT_THAT(pieces("a\\", ","), ElementsAre("a\\"));
+    EXPECT_EQ(rk_str_split(nullptr, ",", nullptr, nullptr), nullptr);
+}
+
+TEST(CStrings, ConvertsBetweenTheThreeEncodings) {
+    char narrow[8];
+    wchar_t wide[8];
+    EXPECT_STREQ(rk_utf8_to_wcs(wide, "\xE2\x82\xAC!", 8), L"\u20AC!");
+    EXPECT_STREQ(rk_wcs_to_utf8(narrow, L"\u20AC", 8), "\xE2\x82\xAC");
+    EXPECT_STREQ(rk_utf8_to_mbs(narrow, "\xC3\xA9", 8), "\xE9");
+    EXPECT_EQ(ansiToWide("\xE9t\xE9"), L"\u00E9t\u00E9");
+    EXPECT_EQ(wideToAnsi(L"\u00E9t\u00E9"), "\xE9t\xE9");
+    EXPECT_EQ(rk_wcs_utf8_len(L"\u20AC"), 4);
+    EXPECT_EQ(rk_utf8_wcs_len(std::string(65532, 'x').c_str()), 65533);
+
+    EXPECT_EQ(rk_mbs_to_wcs(wide, nullptr, 8), nullptr);
+    EXPECT_STREQ(wide, L"");
+}
+
+TEST(CStrings, AConversionThatDoesNotFitLeavesTheBufferTerminated) {
+    char narrow[] = "#####";
+    wchar_t wide[] = L"#####";
+    EXPECT_STREQ(rk_mbs_to_wcs(wide, "abcdef", 4), L"abc");
+    EXPECT_STREQ(rk_wcs_to_mbs(narrow, L"abcd", 4), "abc");
+    EXPECT_STREQ(rk_wcs_to_mbs(narrow, L"abcd", 1), "");
+    EXPECT_EQ(rk_utf8_to_wcs(wide, "abcd", 4), nullptr);
+    EXPECT_STREQ(wide, L"");
+    EXPECT_EQ(rk_utf8_to_mbs(narrow, "abcd", 4), nullptr);
+    EXPECT_STREQ(narrow, "");
+    EXPECT_EQ(narrow[4], '#');
+    EXPECT_EQ(wide[4], L'#');
+}
+
+}  // namespace

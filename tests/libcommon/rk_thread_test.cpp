@@ -1,0 +1,133 @@
+#include "libcommon/rk_thread.h"
+
+#include <gmock/gmock.h>
+
+#include <winsvc.h>
+
+#include <atomic>
+#include <thread>
+
+#include "libcommon/rk_mutex.h"
+#include "libcommon/rk_service.h"
+#include "libcommon/rk_status.h"
+#include "support/log_capture.h"
+#include "support/wait.h"
+
+namespace {
+
+struct Worker {
+    rk_thread_handle handle;
+    std::atomic<int> firstWait{1};
+    std::atomic<int> secondWait{1};
+
+    static DWORD WINAPI run(void* self) {
+        auto& worker = *static_cast<Worker*>(self);
+        worker.firstWait = rk_thread_wait_stop(&worker.handle, 0);
+        worker.secondWait = rk_thread_wait_stop(&worker.handle, kPatience.count());
+        rk_thread_exit();
+    }
+};
+
+TEST(Threads, AWorkerAcknowledgesTheStopRequest) {
+    Worker worker;
+    EXPECT_EQ(rk_thread_join(&worker.handle), RK_FAILED);
+    ASSERT_EQ(rk_thread_start(&worker.handle, Worker::run, &worker), RK_OK);
+    ASSERT_TRUE(waitUntil([&] { return worker.firstWait == RK_THREAD_TIMEOUT; }));
+
+    SetEvent(worker.handle.stop_event);
+    EXPECT_EQ(rk_thread_join(&worker.handle), RK_OK);
+    EXPECT_EQ(worker.secondWait, RK_OK);
+    EXPECT_EQ(WaitForSingleObject(worker.handle.acknowledge_event, 0), WAIT_OBJECT_0);
+
+    const rk_thread_handle before = worker.handle;
+    EXPECT_EQ(rk_thread_stop(&worker.handle), RK_OK);
+    for (const HANDLE closed : {before.thread, before.stop_event, before.acknowledge_event}) {
+        EXPECT_EQ(WaitForSingleObject(closed, 0), WAIT_FAILED);
+    }
+    EXPECT_EQ(rk_thread_stop(&worker.handle), RK_FAILED);
+    EXPECT_EQ(rk_thread_wait_stop(&worker.handle, 1), RK_FAILED);
+}
+
+TEST(Threads, AThreadThatCannotStartLeavesNoEventsBehind) {
+    const IMPORT_SWAP(CreateThread) noThreads{[](auto...) { return nullptr; }};
+    Worker worker;
+    EXPECT_EQ(rk_thread_start(&worker.handle, Worker::run, &worker), RK_FAILED);
+    EXPECT_EQ(worker.handle.stop_event, nullptr);
+    EXPECT_EQ(worker.handle.acknowledge_event, nullptr);
+}
+
+TEST(Mutexes, OnlyTheCellFamilyAcceptsAnAbandonedMutex) {
+    HANDLE cell = nullptr;
+    EXPECT_EQ(rk_mutex_lock(&cell), RK_FAILED);
+    ASSERT_EQ(rk_mutex_create(&cell), RK_OK);
+
+    std::thread{[&] { rk_mutex_lock(&cell); }}.join();
+    EXPECT_EQ(rk_mutex_wait(cell), RK_FAILED);
+    EXPECT_EQ(rk_mutex_release(cell), RK_OK);
+
+    std::thread{[&] { rk_mutex_lock(&cell); }}.join();
+    EXPECT_EQ(rk_mutex_lock(&cell), RK_OK);
+    EXPECT_EQ(rk_mutex_unlock(&cell), RK_OK);
+    EXPECT_EQ(rk_mutex_unlock(&cell), RK_FAILED);
+
+    EXPECT_EQ(rk_mutex_destroy(&cell), RK_OK);
+    EXPECT_EQ(cell, nullptr);
+}
+
+rk_thread_cond g_cond;
+std::atomic<uint32_t> g_calls;
+
+class Condition : public testing::Test {
+protected:
+    Condition() {
+        g_calls = 0;
+        g_cond = {.timeout = 1};
+        EXPECT_EQ(rk_thread_cond_is_initialised(&g_cond), RK_NO);
+        EXPECT_EQ(rk_thread_cond_init(&g_cond), RK_OK);
+        EXPECT_EQ(rk_thread_cond_is_initialised(&g_cond), RK_YES);
+    }
+    ~Condition() override { rk_thread_cond_free(&g_cond); }
+
+    static uint32_t count(uint32_t result) {
+        ++g_calls;
+        return result;
+    }
+
+    LogCapture log;
+};
+
+TEST_F(Condition, TheCallbackRunsUntilAnotherThreadSignals) {
+    const std::jthread signaller{[] {
+        EXPECT_TRUE(waitUntil([] { return g_calls >= 3; }));
+        EXPECT_GT(rk_thread_cond_signal(&g_cond), 0);
+    }};
+    EXPECT_EQ(rk_thread_cond_wait_and_call(&g_cond, count, 0), RK_OK);
+    EXPECT_GE(g_calls, 3u);
+}
+
+TEST_F(Condition, TheCallbackEndsTheWaitByFailingOrSignalling) {
+    EXPECT_EQ(rk_thread_cond_wait_and_call(&g_cond, count, RK_THREAD_CALLBACK_FAILED), RK_FAILED);
+    EXPECT_THAT(log.messages(), testing::ElementsAre("Waiting for signal", "Callback failed"));
+
+    const auto signalAndAnswer = [](uint32_t answer) { return rk_thread_cond_signal(&g_cond), answer; };
+    EXPECT_EQ(rk_thread_cond_wait_and_call(&g_cond, signalAndAnswer, 42), 42);
+}
+
+TEST_F(Condition, AnEarlySignalFailsOneWaitAndDoesNotMakeTheNextOneSpin) {
+    rk_thread_cond_signal(&g_cond);
+    EXPECT_EQ(rk_thread_cond_wait_and_call(&g_cond, count, 0), RK_FAILED);
+    EXPECT_EQ(g_calls, 0u);
+
+    rk_thread_cond_wait_and_call(&g_cond, count, RK_THREAD_CALLBACK_FAILED);
+    EXPECT_EQ(g_calls, 1u);
+    EXPECT_EQ(WaitForSingleObject(g_cond.event, 0), DWORD{WAIT_TIMEOUT});
+}
+
+TEST(Services, OnlyARunningServiceCounts) {
+    EXPECT_TRUE(waitUntil([] { return rk_service_is_running("PlugPlay") == RK_YES; }));
+    EXPECT_EQ(rk_service_is_running("Spooler"), RK_NO);  // Installed, and stopped under Wine.
+    EXPECT_EQ(rk_service_is_running("no such service"), RK_NO);
+    EXPECT_EQ(rk_service_is_running(nullptr), RK_NO);
+}
+
+}  // namespace

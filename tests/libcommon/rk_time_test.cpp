@@ -1,0 +1,72 @@
+#include "libcommon/rk_time.h"
+
+#include <gtest/gtest.h>
+
+#include "libcommon/rk_status.h"
+#include "support/import_swap.h"
+
+namespace {
+
+TEST(Time, FileTimesRoundHalfUp) {
+    const std::pair<uint64_t, uint64_t> cases[] = {
+        {116444736000004999, 0},
+        {116444736000005000, 1},
+        {116444736010000000, 1000},
+        {116444735990000000, 0},
+    };
+    for (const auto& [ticks, expected] : cases) {
+        const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+        uint64_t milliseconds = 99;
+        rk_filetime_to_unix_ms(&time, &milliseconds);
+        EXPECT_EQ(milliseconds, expected) << ticks;
+    }
+    EXPECT_NEAR(rk_time_now_ms() / 1000.0, _time64(nullptr), 60);
+}
+
+TEST(Time, TheTickCountGoesOnAcrossAWrap) {
+    DWORD ticks = 0xFFFFFFF0;
+    const IMPORT_SWAP(GetTickCount) clock{[&] { return ticks; }};
+    const uint64_t before = rk_tick_count64();
+    ticks = 0x10;
+    EXPECT_EQ(rk_tick_count64(), before + 0x20);
+}
+
+TEST(Time, TextsAreInLocalTimeAndWorkBeyond2038) {
+    tm local{};
+    local.tm_year = 2040 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 18;
+    local.tm_hour = 21;
+    local.tm_min = 30;
+    local.tm_sec = 55;
+    local.tm_isdst = -1;
+    char text[40];
+    uint32_t length = 0;
+    EXPECT_EQ(rk_format_log_time(_mktime64(&local) * 1000 + 7, text, sizeof text, &length), RK_OK);
+    EXPECT_STREQ(text, "Tue Dec 18 21:30:55.007 2040");
+    EXPECT_EQ(length, 28u);
+    EXPECT_EQ(rk_format_log_time(UINT64_MAX, text, sizeof text, nullptr), RK_FAILED);
+
+    local.tm_year = 2026 - 1900;
+    const auto seconds = static_cast<int32_t>(_mktime64(&local));
+    EXPECT_STREQ(rk_ctime(seconds), "Fri Dec 18 21:30:55 2026");
+    EXPECT_STREQ(rk_strftime_local(seconds, 0, "%Y-%m-%d %H"), "2026-12-18 21");
+    EXPECT_STREQ(rk_ctime(-1), "");
+    EXPECT_EQ(rk_strftime_local(-1, 0, "%Y"), nullptr);
+}
+
+TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
+    SYSTEMTIME now{2026, 12, 0, 18, 21, 30, 0, 0};
+    const IMPORT_SWAP(GetSystemTime) clock{[&](SYSTEMTIME* out) { *out = now; }};
+    const IMPORT_SWAP(SleepEx) oversleep{[&](DWORD milliseconds, BOOL) {
+        now.wSecond = static_cast<WORD>(milliseconds / 1000 + 1);
+        now.wMilliseconds = 501;
+        return 0;
+    }};
+    EXPECT_EQ(rk_sleep_seconds_measured(3), -2);
+    EXPECT_EQ(rk_sleep(0), RK_FAILED);
+    EXPECT_EQ(rk_sleep_seconds(-1), RK_FAILED);
+    EXPECT_EQ(rk_sleep(1), RK_OK);
+}
+
+}  // namespace

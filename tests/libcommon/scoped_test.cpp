@@ -1,0 +1,39 @@
+#include "libcommon/scoped.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+TEST(Owners, AMovedHandleIsClosedByItsLastOwner) {
+    const TempFolder folder;
+    const std::string file = folder.write("held.txt", "x");
+    UniqueHandle outer;
+    {
+        UniqueHandle inner{CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+        ASSERT_TRUE(inner);
+        outer = std::move(inner);
+    }
+    EXPECT_FALSE(DeleteFileA(file.c_str()));
+    outer.reset();
+    EXPECT_TRUE(DeleteFileA(file.c_str()));
+
+    EXPECT_FALSE(UniqueHandle{CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)});
+}
+
+void closeNoisily(HANDLE) {
+    SetLastError(ERROR_INVALID_HANDLE);
+}
+
+TEST(Owners, CleanUpKeepsTheLastError) {
+    {
+        int resource = 0;
+        const UniqueResource<HANDLE, closeNoisily> owner{&resource};
+        const ScopeExit cleanUp{[] { SetLastError(ERROR_BUSY); }};
+        SetLastError(ERROR_ACCESS_DENIED);
+    }
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+}
+
+}  // namespace
