@@ -18,3 +18,16 @@ function(vtz_add_test name)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 180)
     endif()
 endfunction()
+
+# vtz_add_script_test(<name> SCRIPT <file> PROGRAM <name> LINK <target>...)
+# For a check by a Linux tool of what the product wrote. The bash script runs in an empty folder of its
+# own; its arguments are the command that starts the Windows program, which is built from <name>.cpp.
+function(vtz_add_script_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SCRIPT;PROGRAM" "LINK")
+    add_executable(${arg_PROGRAM} ${arg_PROGRAM}.cpp)
+    target_link_libraries(${arg_PROGRAM} PRIVATE ${arg_LINK} test_support)
+    add_test(NAME ${name}
+        COMMAND bash "${PROJECT_SOURCE_DIR}/tests/support/run_script.sh" "${CMAKE_CURRENT_SOURCE_DIR}/${arg_SCRIPT}"
+                ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${arg_PROGRAM}>)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 180)
+endfunction()

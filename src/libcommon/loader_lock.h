@@ -9,3 +9,8 @@
 
 // True in the second situation.
 bool processIsExiting();
+
+// For gnu::init_priority. Ordinary globals go first, so their destructors can log; then the log; then
+// libcrypto, which the log uses.
+inline constexpr int kLogLifetime = 102;
+inline constexpr int kCryptoLifetime = 101;

@@ -2,9 +2,11 @@
 #include "libcommon/rk_log.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <utility>
 
+#include "build_settings.h"
 #include "libcommon/loader_lock.h"
 #include "libcommon/rk_log_context.h"
 #include "libcommon/rk_mutex.h"
@@ -22,13 +24,13 @@ std::atomic<uint32_t> g_wantedLevels{RK_OFF};
 
 void releaseLog() {
     g_wantedLevels = RK_OFF;
+    free_key_handles();
     delete std::exchange(g_context, nullptr);
     rk_mutex_destroy(&g_mutex);
 }
 
-// Nobody frees the log, but a host that unloads the DLL must get its handles back. The priority makes
-// this the last global to go, so the others' destructors can still log. It writes no record itself:
-// the event log is no place to call from under the loader lock.
+// Nobody frees the log, but a host that unloads the DLL must get its handles back. It writes no
+// record itself: the event log is no place to call from under the loader lock.
 struct ReleaseOnUnload {
     ~ReleaseOnUnload() {
         if (!processIsExiting()) {
@@ -36,7 +38,7 @@ struct ReleaseOnUnload {
         }
     }
 };
-[[gnu::init_priority(101)]] const ReleaseOnUnload g_releaseOnUnload;
+[[gnu::init_priority(kLogLifetime)]] const ReleaseOnUnload g_releaseOnUnload;
 
 template <typename Change>
 int changeLog(Change change) {
@@ -116,6 +118,7 @@ int rk_log_init() {
         rk_log_free();
         return RK_FAILED;
     }
+    g_context->publicKey = build_settings::kLogPublicKey;
     RK_LOG(RK_INFO, "Logging system startup");
     return RK_OK;
 }
@@ -136,6 +139,10 @@ int rk_log_setup(int eventLevel, int fileLevel, int callbackLevel, const char* p
 
 void rk_log_free() {
     RK_LOG(RK_INFO, "Logging system shutdown");
+    rk_log_close_file();
+    if (free_key_handles() != RK_OK) {
+        RK_LOG(RK_WARN, "Free handles failed");
+    }
     releaseLog();
 }
 
@@ -144,7 +151,17 @@ int rk_log_set_event_level(int level) {
 }
 
 int rk_log_set_file_level(int level) {
-    return setLevel(&rk_log_context::fileSink, level);
+    return changeLog([&](rk_log_context& log) {
+        setLevel(&rk_log_context::fileSink, level);
+        if (log.fileSink.encrypted) {
+            initialize_key();
+        }
+        if (log.fileSink.mask == RK_OFF) {
+            rk_log_close_file();
+        } else {
+            open_logfile();
+        }
+    });
 }
 
 int rk_log_set_callback_level(int level) {
@@ -169,7 +186,13 @@ int rk_log_set_path(const char* path) {
     if (!rk_str_is_set(path)) {
         return RK_FAILED;
     }
-    return changeLog([&](rk_log_context& log) { rk_strlcpy(log.path, path, sizeof log.path); });
+    return changeLog([&](rk_log_context& log) {
+        rk_strlcpy(log.path, path, sizeof log.path);
+        rk_log_close_file();
+        if (log.fileSink.mask != RK_OFF) {
+            open_logfile();
+        }
+    });
 }
 
 int rk_log_set_max_size(uint32_t bytes) {
@@ -182,6 +205,20 @@ int rk_log_set_backup_count(uint32_t count) {
 
 int rk_log_set_spare(uint32_t value) {
     return setNumber(&rk_log_context::spare, value);
+}
+
+int rk_log_set_key(const uint8_t* keyAndIv) {
+    if (keyAndIv == nullptr) {
+        return RK_FAILED;
+    }
+    return changeLog([&](rk_log_context& log) {
+        std::memcpy(log.keyAndIv, keyAndIv, sizeof log.keyAndIv);
+        log.keyLineDue = true;
+    });
+}
+
+int rk_log_close_file() {
+    return changeLog([](rk_log_context& log) { log.stream.reset(); });
 }
 
 int rk_log_get_event_level() {
@@ -207,6 +244,15 @@ int rk_log_get_tag(char* buffer, uint32_t size) {
 
 int rk_log_get_path(char* buffer, uint32_t size) {
     return getText(&rk_log_context::path, buffer, size);
+}
+
+int rk_log_get_key(uint8_t* buffer, uint32_t size) {
+    const LockedLog log;
+    if (!log || buffer == nullptr || size == 0 || size > sizeof log->keyAndIv) {
+        return RK_FAILED;
+    }
+    std::memcpy(buffer, log->keyAndIv, size);
+    return RK_OK;
 }
 
 int rk_log_get_max_size() {

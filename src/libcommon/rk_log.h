@@ -53,6 +53,9 @@ void rk_log(int level, uint8_t encrypt, const char* file, const char* function, 
 void rk_log_oserror(int level, const char* file, const char* function, int line, const char* format, ...)
     RK_PRINTF(5, 6);
 
+// The record key, then the IV.
+inline constexpr uint32_t RK_LOG_KEY_AND_IV_SIZE = 48;
+
 // Receives the message alone, and only for records of the thread that set it. Records that it logs
 // itself do not come back to it.
 using rk_log_callback = void (*)(int level, const char* text);
@@ -71,6 +74,7 @@ void rk_log_free();
 
 // The setters fail while there is no log.
 int rk_log_set_event_level(int level);
+// Opens or closes the file. With RK_ENCRYPT it draws a new key, the one that all three sinks use.
 int rk_log_set_file_level(int level);
 int rk_log_set_callback_level(int level);
 int rk_log_set_callback(rk_log_callback callback);
@@ -79,14 +83,21 @@ int rk_log_set_path(const char* path);
 int rk_log_set_max_size(uint32_t bytes);
 int rk_log_set_backup_count(uint32_t count);
 int rk_log_set_spare(uint32_t value);  // Stored for the caller; the log does not read it.
+// Replaces a key that was drawn; it does not stand in for drawing one.
+int rk_log_set_key(const uint8_t* keyAndIv);
 
-// While there is no log the numbers are 0 and the two copies fail.
+// The next record for the file opens it again. A file that cannot be opened is reported to the event
+// log, never to a caller.
+int rk_log_close_file();
+
+// While there is no log the numbers are 0 and the three copies fail.
 int rk_log_get_event_level();
 int rk_log_get_file_level();
 int rk_log_get_callback_level();
 rk_log_callback rk_log_get_callback();
 int rk_log_get_tag(char* buffer, uint32_t size);
 int rk_log_get_path(char* buffer, uint32_t size);
+int rk_log_get_key(uint8_t* buffer, uint32_t size);  // At most RK_LOG_KEY_AND_IV_SIZE bytes.
 int rk_log_get_max_size();
 int rk_log_get_backup_count();
 int rk_log_get_spare();

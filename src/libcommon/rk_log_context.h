@@ -4,8 +4,15 @@
 #include <cstdint>
 
 #include "libcommon/rk_log.h"
+#include "libcommon/scoped.h"
+
+struct rk_code_handle;
+struct rk_crypt_handle;
 
 inline constexpr size_t kLogRecordSize = 4096;
+
+// Room for the encrypted form of the longest record.
+inline constexpr size_t kLogLineSize = 2 * kLogRecordSize;
 
 struct LogSink {
     uint32_t mask = RK_OFF;
@@ -19,6 +26,9 @@ struct rk_log_context {
 
     LogSink fileSink;
     char path[RK_PATH_SIZE] = "";
+    UniqueStream stream;
+    bool opening = false;     // What is logged meanwhile must not open or rotate the file in its turn.
+    bool keyLineDue = false;  // The open file has not been told the current key.
     uint32_t maxSize = 5000000;
     uint32_t backupCount = 5;
     uint32_t spare = 0;
@@ -29,6 +39,12 @@ struct rk_log_context {
     uint32_t threadInCallback = 0;
 
     char tag[kLogRecordSize] = "-=unknown=-";
+
+    const char* publicKey = nullptr;
+    uint8_t keyAndIv[RK_LOG_KEY_AND_IV_SIZE] = {};
+    rk_crypt_handle* cipher = nullptr;
+    rk_code_handle* coder = nullptr;
+    bool keyReady = false;
 };
 
 // The only way to the context: holds the log's re-entrant mutex for its own lifetime.
@@ -53,3 +69,23 @@ bool logWantsLevel(int level);
 
 // One entry in the Windows event log, whatever the sink's mask says.
 void writeToEventLog(int level, const char* text);
+
+// rk_log_file.cpp. Each of these holds the mutex throughout, so that no thread meets a closed stream.
+
+// One record as one line, whatever the sink's mask says. Opens and rotates the file as needed.
+void writeToLogFile(int level, const char* text);
+// One line into the file that is open, and nothing else.
+int appendToLogFile(const char* text);
+// Fails when the file is open already. One that has reached the maximum size is rotated first.
+int open_logfile();
+// Frees the name: path becomes path.1, path.1 becomes path.2, and so on up to the backup count.
+int rotate_logfile(const char* path);
+
+// rk_log_encrypt.cpp. These hold the mutex too: all threads share one cipher handle.
+
+void initialize_key();
+int free_key_handles();
+// Tells the open file the key and IV, wrapped with the public key.
+int logKeyInfo();
+// The text itself for a plain record; else "^" and the base64 of its ciphertext, in output, or null.
+const char* encrypt_record(uint8_t encrypt, const char* text, uint32_t length, char* output, uint32_t outputSize);

@@ -1,5 +1,5 @@
-// Building a record and handing it to the sinks. Nothing here takes memory from the heap, so that
-// running out of it can be logged too.
+// Building a record and handing it to the sinks. A plain record takes no memory from the heap, so
+// that running out of it can be logged too.
 #include <algorithm>
 #include <iterator>
 #include <string_view>
@@ -16,9 +16,6 @@ namespace {
 
 constexpr WORD kEventCategory = 1;
 constexpr DWORD kEventId = 0x40000103;
-
-// Room for the encrypted form of the longest record.
-constexpr size_t kLineSize = 2 * kLogRecordSize;
 
 struct Origin {
     const char* file;
@@ -118,9 +115,17 @@ void writeToCallback(int level, const char* text) {
 }
 
 void deliver(void (*write)(int level, const char* text), int level, bool encrypt, std::string_view text) {
-    // A record that is marked for encryption never leaves in the clear.
-    if (!encrypt) {
-        write(level, text.data());
+    char buffer[kLogLineSize];
+    if (const char* line = encrypt_record(encrypt, text.data(), text.size(), buffer, sizeof buffer)) {
+        write(level, line);
+    }
+}
+
+// Under one hold of the mutex: neither the file's mode nor the key may change between the steps.
+void deliverToFile(int level, bool encrypt, std::string_view text) {
+    const LockedLog log;
+    if (log && log->fileSink.takes(level, encrypt)) {
+        deliver(writeToLogFile, level, encrypt, text);
     }
 }
 
@@ -134,6 +139,9 @@ void logRecord(int level, bool encrypt, const Origin& origin, const char* format
         deliver(writeToEventLog, level, encrypt, record.headerAndMessage());
     }
     record.putOnOneLine();
+    if (takers.file) {
+        deliverToFile(level, encrypt, record.whole());
+    }
     if (takers.callback) {
         deliver(writeToCallback, level, encrypt, record.message());
     }
@@ -153,7 +161,7 @@ WORD eventTypeFor(int level) {
 }  // namespace
 
 void writeToEventLog(int level, const char* text) {
-    wchar_t wide[kLineSize] = L"";
+    wchar_t wide[kLogLineSize] = L"";
     if (const LockedLog log; log) {
         rk_mbs_to_wcs(wide, log->tag, std::size(wide));
     }

@@ -26,13 +26,17 @@ const char* rk_strerror(int code) {
     return code <= RK_OK && code >= RK_E_LARGEST ? kTexts[-code] : "Error mapping error code to string";
 }
 
+bool systemErrorText(uint32_t error, char* buffer, uint32_t size) {
+    return FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                          MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), buffer, size, nullptr) != 0;
+}
+
 int rk_last_strerror(char* buffer, uint32_t size) {
     if (buffer == nullptr || size == 0) {
         return RK_OK;
     }
     const LastErrorKeeper asked;
-    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, asked.error(),
-                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), buffer, size, nullptr) != 0) {
+    if (systemErrorText(asked.error(), buffer, size)) {
         return RK_OK;
     }
     buffer[0] = '\0';

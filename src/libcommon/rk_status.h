@@ -30,6 +30,9 @@ constexpr int rk_answer(bool yes) {
 // A static text for every code, known or not.
 const char* rk_strerror(int code);
 
+// The system's English text for a Windows error; false when there is none. Logs nothing.
+bool systemErrorText(uint32_t error, char* buffer, uint32_t size);
+
 // Writes the system's English text for the thread's last error, which stays as it is. Returns 0, or
 // that error's number when the system has no text for it.
 int rk_last_strerror(char* buffer, uint32_t size);

@@ -35,7 +35,9 @@ int rk_thread_start(rk_thread_handle* handle, LPTHREAD_START_ROUTINE routine, vo
     }
     handle->acknowledge_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     handle->stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    handle->thread = CreateThread(nullptr, 0, routine, argument, 0, nullptr);
+    // A worker without its events could never be stopped.
+    const bool hasEvents = handle->acknowledge_event != nullptr && handle->stop_event != nullptr;
+    handle->thread = hasEvents ? CreateThread(nullptr, 0, routine, argument, 0, nullptr) : nullptr;
     if (handle->thread == nullptr) {
         closeHandles(*handle);
         return RK_FAILED;

@@ -1,0 +1,105 @@
+#include "libcommon/rk_dlhandler.h"
+
+#include <gmock/gmock.h>
+
+#include "libcommon/rk_status.h"
+#include "support/built_files.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+std::string pathOf(const UniqueLibrary& library) {
+    char path[MAX_PATH]{};
+    if (library) {
+        GetModuleFileNameA(library.get(), path, sizeof path);
+    }
+    return path;
+}
+
+TEST(Libraries, ASignedLibraryIsLoadedUsedAndFreed) {
+    const LogCapture log;
+    const std::string path = builtFile(kLibraryByOther);
+    for (const auto load : {rk_dl_load, rk_dl_load_alt}) {
+        const HMODULE module = load(path.c_str(), kOtherSigner);
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(functionCast<int (*)()>(rk_dl_getfunc(module, "answer"))(), 42);
+        EXPECT_EQ(rk_dl_getfunc(module, "question"), nullptr);
+        EXPECT_EQ(rk_dl_free(module), 0);
+        EXPECT_EQ(rk_dl_free(module), 1);
+    }
+    EXPECT_TRUE(log.has(RK_WARN, "unable to get symbol question: 127"));
+}
+
+TEST(Libraries, ASignerDemandsAnAbsolutePathAndItsSignature) {
+    const std::string unsignedPath = builtFile(kUnsignedLibrary);
+    const struct {
+        decltype(&rk_dl_load) load;
+        const char* path;
+        const char* signer;
+        const char* refusal;
+    } cases[] = {
+        {rk_dl_load, unsignedPath.c_str(), kOtherSigner, "file signature invalid, not loading library ("},
+        {rk_dl_load_alt, unsignedPath.c_str(), kOtherSigner, "file signature invalid, not loading library ("},
+        {rk_dl_load, kLibraryByOther, kOtherSigner, "path not absolute, file signature not checked (signed\\"},
+        {rk_dl_load_alt, kUnsignedLibrary, nullptr, "path not absolute, file signature not checked (test_"},
+        {rk_dl_load, nullptr, nullptr, "invalid input"},
+        {rk_dl_load_alt, nullptr, nullptr, "invalid input"},
+        {rk_dl_load, "no such library.dll", nullptr, "unable to load (no such library.dll): 126"},
+    };
+    for (const auto& [load, path, signer, refusal] : cases) {
+        const LogCapture log;
+        EXPECT_EQ(load(path, signer), nullptr) << refusal;
+        EXPECT_TRUE(log.has(RK_ERROR | RK_WARN, refusal)) << refusal;
+    }
+    EXPECT_EQ(pathOf(UniqueLibrary{rk_dl_load(kUnsignedLibrary, "")}), unsignedPath);
+}
+
+TEST(Libraries, AVerifiedFileWithoutAnExtensionIsNotTakenForItsNeighbour) {
+    const TempFolder folder;
+    const InstalledProgram verified{kLibraryByOther, folder / "plugin"};
+    const InstalledProgram neighbour{kUnsignedLibrary, folder / "plugin.dll"};
+    EXPECT_EQ(pathOf(UniqueLibrary{rk_dl_load(verified.path(), kOtherSigner)}), verified.path());
+}
+
+TEST(Libraries, ASystemLibraryIsNeverTakenFromTheProgramsFolder) {
+    EXPECT_EQ(rk_dl_load_system(kUnsignedLibrary), nullptr);
+}
+
+std::vector<std::wstring> g_steps;
+
+BOOL WINAPI noteDllDirectory(const wchar_t* folder) {
+    g_steps.push_back(folder != nullptr ? folder : L"default");
+    return TRUE;
+}
+
+// Wine searches the current directory regardless, so this looks at what Windows is told.
+TEST(Libraries, TheCurrentDirectoryIsLeftOutForTheTimeOfAnUnverifiedLoad) {
+    const IMPORT_SWAP(GetProcAddress) lookUp{[](HMODULE, const char* name) {
+        EXPECT_STREQ(name, "SetDllDirectoryW");
+        return functionCast<FARPROC>(noteDllDirectory);
+    }};
+    const IMPORT_SWAP(LoadLibraryW) spy{[](const wchar_t* path) {
+        g_steps.push_back(path);
+        return IMPORT_SWAP(LoadLibraryW)::real(path);
+    }};
+    EXPECT_TRUE(UniqueLibrary{rk_dl_load_no_signature(kUnsignedLibrary)});
+    EXPECT_THAT(g_steps, ElementsAre(testing::EndsWith(L"\\kernel32.dll"), L"", L"test_library.dll", L"default"));
+    EXPECT_EQ(get_system_lib(), nullptr);
+}
+
+TEST(Libraries, TheSystemLibraryIsHeldFromLoadToFree) {
+    ASSERT_EQ(load_system_lib(), RK_OK);
+    EXPECT_EQ(get_system_lib(), GetModuleHandleA("kernel32.dll"));
+    free_system_lib();
+    EXPECT_EQ(get_system_lib(), nullptr);
+
+    const LogCapture log;
+    const IMPORT_SWAP(LoadLibraryW) noLibraries{[](auto) { return nullptr; }};
+    EXPECT_EQ(load_system_lib(), RK_FAILED);
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("Failed to initialize kernel32.dll"));
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "libcommon/rk_file_verify.h"
+
+#include <gmock/gmock.h>
+#include <mscat.h>
+
+#include "build_settings.h"
+#include "libcommon/ansi_text.h"
+#include "libcommon/rk_status.h"
+#include "libcommon/scoped.h"
+#include "support/built_files.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+#include "support/time_stamp_swap.h"
+
+namespace {
+
+using build_settings::kSignerName;
+using testing::ElementsAre;
+
+constexpr char kMicrosoft[] = "Microsoft Corporation";
+constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
+
+int verify(const std::string& path, const char* signer) {
+    return rk_file_verify(path.c_str(), signer, RK_SIGNATURE_AUTHENTICODE);
+}
+
+TEST(FileVerify, OnlyAnUnchangedFileOfTheNamedSignerPasses) {
+    const TempFolder folder;
+    std::string bytes = readFile(builtFile(kChildByOther));
+    bytes[bytes.size() / 2] ^= 1;
+    const std::string altered = folder.write("altered.exe", bytes);
+
+    const struct {
+        std::string path;
+        const char* signer;
+        int expected;
+    } cases[] = {
+        {builtFile(kChildByOther), kOtherSigner, RK_OK},
+        {builtFile(kChildByOther), "other signer", RK_FAILED},
+        {builtFile(kChildByOther), "Other Publisher", RK_FAILED},
+        {builtFile(kChildByOther), kMicrosoft, RK_FAILED},
+        {builtFile(kChildByOther), "", RK_FAILED},
+        {builtFile(kUnsignedChild), kOtherSigner, RK_FAILED},
+        {altered, kOtherSigner, RK_FAILED},
+        {folder / "missing.exe", kOtherSigner, RK_FAILED},
+        {folder / "missing.exe", nullptr, RK_OK},
+        {"", nullptr, RK_FAILED},
+    };
+    for (const auto& [path, signer, expected] : cases) {
+        EXPECT_EQ(verify(path, signer), expected) << path << " by " << testing::PrintToString(signer);
+    }
+    EXPECT_EQ(check_signer_by_file(altered.c_str(), kOtherSigner, RK_SIGNATURE_AUTHENTICODE), RK_OK);
+}
+
+TEST(FileVerify, AnUnknownSignatureTypeIsRefused) {
+    const LogCapture log;
+    const std::string path = builtFile(kChildByOther);
+    EXPECT_EQ(rk_file_verify(path.c_str(), kOtherSigner, 2), RK_FAILED);
+    EXPECT_THAT(log.records(), testing::Contains(LogRecord{RK_DEBUG, "rk_file_verify_win", "check_signature_by_file",
+                                                           "unsupported signature type"}));
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("unable to verify file signature: (" + path + ")"));
+}
+
+TEST(FileVerify, TheMakersFilesNeedATimeStamp) {
+    const LogCapture log;
+    const std::string path = builtFile(kChildByMaker);
+    EXPECT_EQ(verify(path, kSignerName), RK_FAILED);
+    EXPECT_THAT(log.messages(RK_ERROR | RK_WARN),
+                ElementsAre("Falling back to old method to get timestamp for (" + path + ")",
+                            "unable to get timestamp from file: (" + path + ")"));
+}
+
+TEST(FileVerify, TheKillDateIsTheFirstSecondThatPasses) {
+    constexpr uint64_t kBeyond32Bits = 5'000'000'000;
+    const LogCapture log;
+    const std::string path = builtFile(kChildByMaker);
+    TimeStampSwap timeStamp;
+    EXPECT_EQ(verify(path, kSignerName), RK_OK);
+
+    timeStamp.set(kBeyond32Bits);
+    EXPECT_EQ(rk_file_verify_with_killdate(path.c_str(), kSignerName, 1, kBeyond32Bits), RK_OK);
+    EXPECT_EQ(rk_file_verify_with_killdate(path.c_str(), kSignerName, 1, kBeyond32Bits + 1), RK_FAILED);
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("timestamp expired for file: (" + path + ")."));
+    EXPECT_EQ(rk_file_verify_with_killdate(builtFile(kChildByOther).c_str(), kOtherSigner, 1, UINT64_MAX), RK_OK);
+    EXPECT_EQ(filetime_to_unix_seconds(FILETIME{}), 0u);
+}
+
+TEST(FileVerify, TheTrustProvidersStateIsClosedWhateverItsVerdict) {
+    std::vector<DWORD> actions;
+    const IMPORT_SWAP(WinVerifyTrustEx) spy{[&](HWND window, GUID* action, WINTRUST_DATA* request) {
+        actions.push_back(request->dwStateAction);
+        return IMPORT_SWAP(WinVerifyTrustEx)::real(window, action, request);
+    }};
+    const TimeStampSwap timeStamp;
+    uint64_t time = 0;
+    EXPECT_EQ(GetTimestamp(builtFile(kChildByMaker).c_str(), &time), RK_OK);
+    EXPECT_EQ(GetTimestamp(builtFile(kUnsignedChild).c_str(), &time), RK_FAILED);
+    EXPECT_THAT(actions, ElementsAre(WTD_STATEACTION_VERIFY, WTD_STATEACTION_CLOSE, WTD_STATEACTION_VERIFY,
+                                     WTD_STATEACTION_CLOSE));
+}
+
+// An attribute with one encoded value.
+struct Attribute {
+    Attribute(const char* oid, std::string encoded) : bytes(std::move(encoded)) {
+        entry = {const_cast<char*>(oid), 1, &value};
+    }
+
+    std::string bytes;
+    CRYPT_ATTR_BLOB value{static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(bytes.data())};
+    CRYPT_ATTRIBUTE entry;
+};
+
+// No tool here writes the older kind of time stamp, so the file's signer is shown with itself as its
+// counter-signer, which has this one attribute.
+int timeFromCounterSignature(Attribute attribute, uint64_t* time) {
+    std::optional<Attribute> counterSignature;
+    const IMPORT_SWAP(CryptMsgGetParam) swap{[&](HCRYPTMSG message, DWORD kind, DWORD index, void* out, DWORD* size) {
+        const BOOL result = IMPORT_SWAP(CryptMsgGetParam)::real(message, kind, index, out, size);
+        if (auto* const signer = static_cast<CMSG_SIGNER_INFO*>(out)) {
+            CMSG_SIGNER_INFO counterSigner = *signer;
+            counterSigner.AuthAttrs = {1, &attribute.entry};
+            BYTE encoded[4096];
+            DWORD length = sizeof encoded;
+            EXPECT_TRUE(CryptEncodeObject(kEncoding, PKCS7_SIGNER_INFO, &counterSigner, encoded, &length));
+            counterSignature.emplace("1.2.840.113549.1.9.6", std::string(encoded, encoded + length));
+            signer->UnauthAttrs = {1, &counterSignature->entry};
+        }
+        return result;
+    }};
+    return GetTimestamp(builtFile(kChildByMaker).c_str(), time);
+}
+
+TEST(FileVerify, TheCounterSignaturesOwnAttributeIsTheFallback) {
+    constexpr char kSigningTime[] = "1.2.840.113549.1.9.5";
+    const std::string newYear2025 = std::string{"\x17\x0D"} + "250101000000Z";
+    uint64_t time = 1;
+    EXPECT_EQ(timeFromCounterSignature({kSigningTime, newYear2025}, &time), RK_OK);
+    EXPECT_EQ(time, 1735689600u);
+    EXPECT_EQ(timeFromCounterSignature({"1.2.3.4", newYear2025}, &time), RK_OK);
+    EXPECT_EQ(time, 0u);
+    EXPECT_LT(timeFromCounterSignature({kSigningTime, "\x02\x01\x07"}, &time), 0);
+}
+
+// Wine's catalog database is empty, so here every file is listed in the one catalog that a test names.
+class Catalogs : public testing::Test {
+protected:
+    const std::string file = builtFile(kUnsignedChild);
+    std::string catalog;
+    LONG verdict = ERROR_SUCCESS;
+    std::string hash;
+    std::vector<std::string> asked;
+    int openContexts = 0;
+
+private:
+    IMPORT_SWAP(CryptCATAdminEnumCatalogFromHash)
+    m_find{[&](HCATADMIN, BYTE* bytes, DWORD size, auto...) {
+        hash.assign(bytes, bytes + size);
+        ++openContexts;
+        return this;
+    }};
+    IMPORT_SWAP(CryptCATCatalogInfoFromContext)
+    m_describe{[&](HCATINFO, CATALOG_INFO* info, DWORD) {
+        return rk_mbs_to_wcs(info->wszCatalogFile, catalog.c_str(), MAX_PATH) != nullptr;
+    }};
+    IMPORT_SWAP(CryptCATAdminReleaseCatalogContext) m_release{[&](auto...) { return openContexts--; }};
+    IMPORT_SWAP(WinVerifyTrust)
+    m_trust{[&](HWND window, GUID* action, void* data) {
+        const auto* const request = static_cast<WINTRUST_DATA*>(data);
+        if (request->dwUnionChoice != WTD_CHOICE_CATALOG) {
+            return IMPORT_SWAP(WinVerifyTrust)::real(window, action, data);
+        }
+        const WINTRUST_CATALOG_INFO& subject = *request->pCatalog;
+        asked = {wideToAnsi(subject.pcwszCatalogFilePath), wideToAnsi(subject.pcwszMemberFilePath),
+                 wideToAnsi(subject.pcwszMemberTag)};
+        return verdict;
+    }};
+};
+
+TEST_F(Catalogs, AFileInATrustedCatalogOfWindowsPassesAsMicrosofts) {
+    catalog = builtFile("signed\\by_windows.cat");
+    EXPECT_EQ(verify(file, kMicrosoft), RK_OK);
+    std::string tag;
+    for (const unsigned char byte : hash) {
+        tag += {"0123456789ABCDEF"[byte / 16], "0123456789ABCDEF"[byte % 16]};
+    }
+    EXPECT_THAT(asked, ElementsAre(catalog, file, tag));
+
+    verdict = TRUST_E_BAD_DIGEST;
+    EXPECT_EQ(verify(file, kMicrosoft), RK_FAILED);
+    EXPECT_EQ(openContexts, 0);
+}
+
+TEST_F(Catalogs, AnotherPublishersCatalogPassesNothing) {
+    catalog = builtFile("signed\\by_other.cat");
+    EXPECT_EQ(verify(file, kMicrosoft), RK_FAILED);
+    EXPECT_EQ(verify(file, kOtherSigner), RK_FAILED);
+    EXPECT_EQ(check_signer_by_catalog(file.c_str(), kOtherSigner, RK_SIGNATURE_AUTHENTICODE), RK_OK);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include "libcommon/rk_process.h"
+
+#include <gmock/gmock.h>
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include "libcommon/rk_status.h"
+#include "libcommon/scoped.h"
+#include "support/log_capture.h"
+#include "support/test_child.h"
+#include "support/wait.h"
+
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr uint32_t kUnusedPid = 0x7FFFFFF0;
+constexpr DWORD kKilled = 1;
+
+// The handle keeps the id from being reused by a process of another test.
+struct Process {
+    explicit Process(uint32_t id) : pid(id), handle(OpenProcess(PROCESS_ALL_ACCESS, FALSE, id)) {}
+
+    DWORD awaitExitCode() const {
+        DWORD code = STILL_ACTIVE;
+        WaitForSingleObject(handle.get(), std::chrono::milliseconds{kPatience}.count());
+        GetExitCodeProcess(handle.get(), &code);
+        return code;
+    }
+
+    uint32_t pid;
+    UniqueHandle handle;
+};
+
+Process startWaiting(const TestChild& child) {
+    rk_launch_command(child.path(), "--wait", nullptr);
+    return Process{child.awaitReport().pid};
+}
+
+// Records begin with their id, so this reads both kinds of list.
+std::vector<uint32_t> takePids(rk_list* list) {
+    std::vector<uint32_t> pids;
+    for (const rk_list_node* node = rk_list_first(list); node != nullptr; node = node->next) {
+        pids.push_back(*static_cast<uint32_t*>(node->data));
+    }
+    rk_process_list_free(list);
+    return pids;
+}
+
+class Processes : public testing::Test {
+protected:
+    // Other tests' children are in the list too.
+    const std::string number = std::to_string(GetCurrentProcessId());
+    const std::string name = "Child" + number + ".exe";
+    const std::string lowerCaseName = "child" + number + ".exe";
+    const TestChild child{name};
+    uint32_t code = 99;
+};
+
+TEST_F(Processes, AProcessIsFoundByIdNameAndPath) {
+    const Process process = startWaiting(child);
+    char text[RK_PATH_SIZE];
+    EXPECT_EQ(rk_get_process_full_path(process.pid, text, sizeof text), RK_OK);
+    EXPECT_STREQ(text, child.path());
+    EXPECT_EQ(rk_get_process_name(process.pid, text, sizeof "Child"), RK_OK);
+    EXPECT_STREQ(text, "Child");
+    EXPECT_EQ(rk_get_process_name(process.pid, text, 0), RK_FAILED);
+    EXPECT_EQ(rk_get_process_full_path(kUnusedPid, text, sizeof text), RK_FAILED);
+
+    for (const char* const sought : {lowerCaseName.c_str(), child.path()}) {
+        rk_process_record record{};
+        EXPECT_EQ(rk_find_process(sought, &record), RK_OK) << sought;
+        EXPECT_EQ(record.pid, process.pid);
+        EXPECT_EQ(record.name, name);
+    }
+    EXPECT_THAT(takePids(rk_get_process_list()), testing::IsSupersetOf({process.pid, rk_get_parent_pid(process.pid)}));
+    EXPECT_THAT(takePids(rk_get_process_list_by_name(name.c_str())), ElementsAre(process.pid));
+    rk_list* const none = rk_get_process_list_by_name(lowerCaseName.c_str());
+    EXPECT_NE(none, nullptr);
+    EXPECT_THAT(takePids(none), IsEmpty());
+}
+
+TEST(ProcessList, ThisProcessKnowsItsNameInAnyCaseAndItsPathInOne) {
+    EXPECT_EQ(rk_is_name_of_this_process("LIBCOMMON_TESTS.EXE"), RK_YES);
+    EXPECT_EQ(rk_is_name_of_this_process("libcommon_tests"), RK_NO);
+    EXPECT_EQ(rk_is_current_process_path_match(builtFile("libcommon_tests.exe").c_str()), RK_YES);
+    EXPECT_EQ(rk_is_current_process_path_match(builtFile("LIBCOMMON_TESTS.EXE").c_str()), RK_NO);
+}
+
+TEST(ProcessList, ThePathFallsBackToTheFirstModuleAndThenToTheName) {
+    const LogCapture log;
+    char path[RK_PATH_SIZE];
+    const IMPORT_SWAP(OpenProcess) closed{[](auto...) { return nullptr; }};
+    EXPECT_EQ(rk_get_process_full_path(GetCurrentProcessId(), path, sizeof path), RK_OK);
+    EXPECT_EQ(path, builtFile("libcommon_tests.exe"));
+
+    const IMPORT_SWAP(Module32FirstW) noModules{[](auto...) { return FALSE; }};
+    EXPECT_EQ(rk_get_process_full_path(GetCurrentProcessId(), path, sizeof path), RK_FAILED);
+    EXPECT_STREQ(path, "libcommon_tests.exe");
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("Cannot find path delimiter in full path"));
+}
+
+TEST(ProcessList, WithoutASnapshotThereIsNoListAndThePrivilegeIsStillDropped) {
+    std::vector<DWORD> privilege;
+    const IMPORT_SWAP(AdjustTokenPrivileges) spy{[&](HANDLE, BOOL, TOKEN_PRIVILEGES* change, auto...) {
+        privilege.push_back(change->Privileges[0].Attributes);
+        SetLastError(ERROR_NOT_ALL_ASSIGNED);
+        return TRUE;
+    }};
+    const IMPORT_SWAP(CreateToolhelp32Snapshot) noSnapshot{[](auto...) { return INVALID_HANDLE_VALUE; }};
+    EXPECT_EQ(rk_get_process_list(), nullptr);
+    EXPECT_THAT(privilege, ElementsAre(SE_PRIVILEGE_ENABLED, 0));
+    EXPECT_EQ(set_debug_priv(TRUE), RK_FAILED);
+    EXPECT_EQ(rk_get_process_list_by_name("any.exe"), nullptr);
+    EXPECT_EQ(rk_kill_process_by_name("any.exe"), RK_FAILED);
+    EXPECT_EQ(rk_get_current_parent_pid(), RK_NO_PID);
+}
+
+TEST_F(Processes, TheExitCodeComesOnlyAfterTheEnd) {
+    const Process process = startWaiting(child);
+    EXPECT_EQ(rk_proc_is_running(process.pid), RK_YES);
+    {
+        std::vector<DWORD> sleeps;
+        const IMPORT_SWAP(Sleep) spy{[&](DWORD milliseconds) { sleeps.push_back(milliseconds); }};
+        EXPECT_EQ(rk_try_get_process_exit_code(process.pid, &code, 3, 50), RK_FAILED);
+        EXPECT_THAT(sleeps, ElementsAre(50, 50));
+    }
+    {
+        const IMPORT_SWAP(WaitForSingleObject) endOnceAwaited{[&](HANDLE handle, DWORD limit) {
+            child.release();
+            return IMPORT_SWAP(WaitForSingleObject)::real(handle, limit);
+        }};
+        EXPECT_EQ(rk_wait_for_process(process.pid, &code), RK_OK);
+        EXPECT_EQ(code, TestChild::kExitCode);
+    }
+
+    code = 0;
+    EXPECT_EQ(rk_proc_exists(process.pid), RK_YES);
+    EXPECT_EQ(rk_proc_is_running(process.pid), RK_E_NO_ENTRY);
+    EXPECT_EQ(rk_wait_for_process(process.pid, &code), RK_E_NO_ENTRY);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(rk_try_get_process_exit_code(process.pid, &code, 1, 0), RK_OK);
+    EXPECT_EQ(code, TestChild::kExitCode);
+}
+
+TEST_F(Processes, OnlyAProcessThatIsGoneCountsAsEndedWithZero) {
+    for (const auto& [error, status] : {std::pair{ERROR_ACCESS_DENIED, -7}, {ERROR_NOT_ENOUGH_MEMORY, -3}}) {
+        const IMPORT_SWAP(OpenProcess) refuse{[&](auto...) {
+            SetLastError(error);
+            return nullptr;
+        }};
+        EXPECT_EQ(rk_try_get_process_exit_code(GetCurrentProcessId(), &code, 2, 0), status);
+        EXPECT_EQ(rk_wait_for_process(GetCurrentProcessId(), &code), status);
+        EXPECT_EQ(code, 99u);
+    }
+    EXPECT_EQ(rk_proc_exists(kUnusedPid), RK_E_NO_ENTRY);
+    EXPECT_EQ(rk_try_get_process_exit_code(kUnusedPid, &code, 0, 0), RK_FAILED);
+    EXPECT_EQ(rk_try_get_process_exit_code(kUnusedPid, &code, 1, 0), RK_OK);
+    EXPECT_EQ(code, 0u);
+}
+
+TEST_F(Processes, KillingByNameTakesEveryProcessOfExactlyThatName) {
+    const TestChild namesake{lowerCaseName};
+    const Process spared = startWaiting(namesake);
+    const Process first = startWaiting(child);
+    const Process second = startWaiting(child);
+    EXPECT_EQ(rk_kill_process_by_name(name.c_str()), RK_OK);
+    EXPECT_EQ(first.awaitExitCode(), kKilled);
+    EXPECT_EQ(second.awaitExitCode(), kKilled);
+    namesake.release();
+    EXPECT_EQ(spared.awaitExitCode(), TestChild::kExitCode);
+    EXPECT_EQ(rk_kill_process(kUnusedPid), RK_FAILED);
+}
+
+class ProcessTree : public Processes {
+protected:
+    // Shows every snapshot's entry for one process with another parent, as after the reuse of an id.
+    static auto adopt(const Process& process, const Process& newParent) {
+        return IMPORT_SWAP(Process32NextW){[&](HANDLE snapshot, PROCESSENTRY32W* entry) {
+            const BOOL found = IMPORT_SWAP(Process32NextW)::real(snapshot, entry);
+            if (entry->th32ProcessID == process.pid) {
+                entry->th32ParentProcessID = newParent.pid;
+            }
+            return found;
+        }};
+    }
+
+    const Process parent{rk_launch_command_return_pid(child.path(), "--spawn", nullptr)};
+    const Process offspring{child.awaitReport().pid};
+    LogCapture log;
+};
+
+TEST_F(ProcessTree, ChildrenDieBeforeTheirParent) {
+    EXPECT_THAT(takePids(rk_get_child_pids(parent.pid)), Contains(offspring.pid));
+    EXPECT_EQ(rk_get_child_pids(kUnusedPid), nullptr);
+    EXPECT_EQ(rk_is_child_of_current_process(parent.pid), RK_YES);
+    EXPECT_EQ(rk_is_child_of_current_process(offspring.pid), RK_NO);
+
+    EXPECT_EQ(rk_force_kill_process_tree(parent.pid), RK_OK);
+    EXPECT_EQ(offspring.awaitExitCode(), kKilled);
+    EXPECT_EQ(parent.awaitExitCode(), kKilled);
+    EXPECT_THAT(log.messages(), Contains("Killing process with pid " + std::to_string(offspring.pid)));
+    EXPECT_EQ(log.messages().back(), "Killing process with pid " + std::to_string(parent.pid));
+}
+
+TEST_F(ProcessTree, AProcessOlderThanItsSupposedParentIsSpared) {
+    const auto reusedId = adopt(parent, offspring);
+    EXPECT_EQ(rk_force_kill_process_tree(offspring.pid), RK_OK);
+    EXPECT_EQ(offspring.awaitExitCode(), kKilled);
+    child.release();
+    EXPECT_EQ(parent.awaitExitCode(), TestChild::kExitCode);
+}
+
+TEST_F(ProcessTree, ACycleOfUnkillableProcessesEnds) {
+    const auto cycle = adopt(parent, offspring);
+    const IMPORT_SWAP(OpenProcess) closed{[](auto...) { return nullptr; }};
+    EXPECT_EQ(rk_force_kill_process_tree(parent.pid), RK_FAILED);
+    EXPECT_THAT(log.messages(RK_WARN),
+                Contains("Could not kill child process (pid : " + std::to_string(offspring.pid) + ")").Times(1));
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "libcommon/rk_system.h"
+
+#include <gmock/gmock.h>
+#include <windows.h>
+
+#include "libcommon/rk_dlhandler.h"
+#include "libcommon/rk_status.h"
+#include "libcommon/rk_string.h"
+#include "support/fake_machine.h"
+
+namespace {
+
+struct Release {
+    DWORD major = 0;  // 0 for a version that cannot be read.
+    DWORD minor = 0;
+    BYTE product = VER_NT_WORKSTATION;
+    WORD servicePack = 0;
+    DWORD platform = VER_PLATFORM_WIN32_NT;
+};
+
+class OtherWindows : public testing::Test {
+protected:
+    Release release;
+    const IMPORT_SWAP(GetVersionExW) version{[this](OSVERSIONINFOW* basic) {
+        auto* const record = reinterpret_cast<OSVERSIONINFOEXW*>(basic);
+        record->dwMajorVersion = release.major;
+        record->dwMinorVersion = release.minor;
+        record->wProductType = release.product;
+        record->wServicePackMajor = release.servicePack;
+        record->dwPlatformId = release.platform;
+        rk_snwprintf(record->szCSDVersion, std::size(record->szCSDVersion), L"Service Pack %d", release.servicePack);
+        return release.major != 0;
+    }};
+};
+
+TEST_F(OtherWindows, HasItsName) {
+    const FakeArchitecture x64{PROCESSOR_ARCHITECTURE_AMD64};
+    const std::pair<Release, const char*> cases[] = {
+        {{4, 10, 0, 0, VER_PLATFORM_WIN32_WINDOWS}, "Windows 98"},
+        {{4, 10}, "Windows NT"},
+        {{5, 2}, "Windows XP"},
+        {{5, 2, VER_NT_SERVER}, "Windows Server 2003"},
+        {{6, 0}, "Windows Vista"},
+        {{6, 3}, "Windows 8.1"},
+        {{6, 4}, "Windows 7"},
+        {{6, 0, VER_NT_DOMAIN_CONTROLLER}, "Windows Server 2008"},
+        {{6, 3, VER_NT_SERVER}, "Windows Server 2008 R2"},
+        {{10, 0}, "Windows 10"},
+        {{10, 1}, "Windows Unknown"},
+        {{10, 0, VER_NT_SERVER}, ""},
+        {{}, ""},
+    };
+    for (const auto& [given, name] : cases) {
+        release = given;
+        rk_os_info info{};
+        EXPECT_EQ(rk_get_os_info(&info), RK_OK);
+        EXPECT_STREQ(info.name, name);
+        EXPECT_STREQ(info.service_pack, release.major != 0 ? "Service Pack 0" : "");
+    }
+}
+
+// An answer is kept for the life of the process, so each release needs a test of its own.
+class VersionTests : public OtherWindows, public testing::WithParamInterface<int> {
+protected:
+    static std::string passed() {
+        const std::pair<int (*)(), const char*> tests[] = {
+            {rk_is_win2000, "2000 "},     {rk_is_xp_or_later, "xp+ "},  {rk_is_xp_sp_or_later, "xpsp+ "},
+            {rk_is_winxp_by_name, "xp "}, {rk_is_vista, "vista "},      {rk_is_vista_or_later, "vista+ "},
+            {rk_is_win7, "7 "},           {rk_is_win7_or_later, "7+ "},
+        };
+        std::string names;
+        for (const auto& [test, name] : tests) {
+            names += test() == RK_YES ? name : "";
+        }
+        return names;
+    }
+};
+
+const std::pair<Release, const char*> kPassedBy[] = {
+    {{5, 0}, "2000 "},
+    {{5, 1}, "xp+ xp "},
+    {{5, 1, VER_NT_WORKSTATION, 2}, "xp+ xpsp+ xp "},
+    {{6, 0}, "xp+ xpsp+ vista vista+ "},
+    {{6, 1}, "xp+ xpsp+ vista+ 7 7+ "},
+    {{6, 1, VER_NT_SERVER}, "xp+ xpsp+ "},
+    {{10, 0}, "xp+ xpsp+ vista+ 7+ "},
+};
+
+TEST_P(VersionTests, KeepTheirFirstRealAnswer) {
+    EXPECT_EQ(passed(), "");
+    const auto& [given, names] = kPassedBy[GetParam()];
+    release = given;
+    EXPECT_EQ(passed(), names);
+    release = {4, 0};
+    EXPECT_EQ(passed(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, VersionTests, testing::Range<int>(0, std::size(kPassedBy)));
+
+TEST(System, TheArchitectureIsTheMachines) {
+    const struct {
+        WORD code;
+        const char *name, *extra;
+        int is64Bit, isX64;
+    } cases[] = {{0, "x86", "unknown", 0, 0},
+                 {6, "ia64", "1", 1, 0},
+                 {9, "x64", "unknown", 1, 1},
+                 {12, "unknown", "unknown", 0, 0}};
+    for (const auto& [code, name, extra, is64Bit, isX64] : cases) {
+        const FakeArchitecture machine{code};
+        rk_os_info info{};
+        EXPECT_EQ(rk_get_os_info(&info), RK_OK);
+        EXPECT_STREQ(info.architecture, name);
+        EXPECT_STREQ(info.extra, extra);
+        EXPECT_EQ(rk_is_64bit_os(), is64Bit);
+        EXPECT_EQ(rk_is_x64_os(), isX64);
+    }
+    EXPECT_EQ(rk_is_x64_os(), sizeof(void*) == 8 || getenv("PROCESSOR_ARCHITEW6432") != nullptr);
+
+    const IMPORT_SWAP(GetSystemDirectoryW) noSystemDirectory{[](auto...) { return 0; }};
+    rk_os_info info{};
+    EXPECT_EQ(rk_get_os_info(&info), RK_FAILED);
+    EXPECT_EQ(rk_get_os_info(nullptr), RK_FAILED);
+    EXPECT_EQ(rk_is_64bit_os(), 0);
+}
+
+int g_redirection = 0;
+
+BOOL WINAPI disableRedirection(void** oldValue) {
+    *oldValue = &g_redirection;
+    return TRUE;
+}
+
+BOOL WINAPI revertRedirection(void* oldValue) {
+    return oldValue == &g_redirection;
+}
+
+TEST(System, RedirectionIsSwitchedOnlyWhileTheSystemLibraryIsHeld) {
+    const FakeExport disable{"Wow64DisableWow64FsRedirection", disableRedirection};
+    void* oldValue = nullptr;
+    EXPECT_EQ(rk_wow64_disable_redirection(&oldValue), RK_FAILED);
+
+    ASSERT_EQ(load_system_lib(), RK_OK);
+    const ScopeExit release{free_system_lib};
+    EXPECT_EQ(rk_wow64_disable_redirection(&oldValue), RK_OK);
+    EXPECT_EQ(oldValue, &g_redirection);
+}
+
+TEST(System, RevertingRedirectionReportsWindowsAnswer) {
+    const FakeExport revert{"Wow64RevertWow64FsRedirection", revertRedirection};
+    ASSERT_EQ(load_system_lib(), RK_OK);
+    const ScopeExit release{free_system_lib};
+    EXPECT_EQ(rk_wow64_revert_redirection(&g_redirection), RK_OK);
+    EXPECT_EQ(rk_wow64_revert_redirection(nullptr), RK_FAILED);
+}
+
+TEST(Account, IsLocalSystemOnlyWithThatSid) {
+    EXPECT_EQ(rk_is_local_system(), RK_NO);
+    const FakeLocalSystem system;
+    EXPECT_EQ(rk_is_local_system_token(), 1);
+    EXPECT_EQ(rk_is_local_system(), RK_YES);
+}
+
+TEST(Account, IsAdminWhenAnyGroupIsTheAdministrators) {
+    // Wine's user is one, as is anyone who runs the tests on a Windows of their own.
+    EXPECT_EQ(rk_is_admin(), RK_YES);
+    {
+        const IMPORT_SWAP(OpenThreadToken) denied{[](auto...) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }};
+        EXPECT_EQ(rk_is_admin(), RK_NO);
+    }
+    const IMPORT_SWAP(GetTokenInformation)
+        onlyEveryone{[](HANDLE token, TOKEN_INFORMATION_CLASS kind, void* block, DWORD size, DWORD* needed) {
+            const BOOL result = IMPORT_SWAP(GetTokenInformation)::real(token, kind, block, size, needed);
+            if (result) {
+                static_cast<TOKEN_GROUPS*>(block)->GroupCount = 1;
+            }
+            return result;
+        }};
+    EXPECT_EQ(rk_is_admin(), RK_NO);
+}
+
+TEST(Account, HasAName) {
+    char name[256];
+    ASSERT_EQ(rk_get_user_name(name, sizeof name), RK_OK);
+    EXPECT_STREQ(name, getenv("USERNAME"));
+    EXPECT_EQ(rk_get_user_name(name, 1), RK_FAILED);
+    EXPECT_EQ(rk_get_user_name(nullptr, sizeof name), RK_FAILED);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "libcommoncpp/impersonateuser.h"
+
+#include <gmock/gmock.h>
+
+#include "libcommon/rk_status.h"
+#include "libcommon/scoped.h"
+#include "support/fake_sessions.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+constexpr char kNoneActive[] = "Failed to find an active session";
+
+TEST(InteractiveUser, IsTheFirstActiveThenTheConsolesThenAnyWithAToken) {
+    const struct {
+        std::vector<FakeSession> sessions;
+        std::optional<DWORD> tokenOf;
+        std::vector<std::string> complaints;
+        std::optional<std::string> name;
+    } cases[] = {
+        {{{1, WTSConnected, L"console"}, {2, {}}, {3, WTSActive, L"Zo\u00EB"}, {4, WTSActive, L"later"}},
+         3,
+         {"WTSQuerySessionInformation returned an error: 5"},
+         "Zo\xC3\xAB"},
+        {{{2, WTSDisconnected, L"away"}, {1, WTSConnected, L"console"}}, 1, {kNoneActive}, "console"},
+        {{{0, WTSDisconnected}, {1, WTSConnected}, {2, WTSDisconnected, L"away"}}, 2, {kNoneActive}, "away"},
+        {{{2, WTSActive}, {1, WTSConnected, L"console"}}, {}, {"WTSQueryUserToken returned an error: 3f0"}, ""},
+        {{{1, WTSConnected}}, {}, {kNoneActive, "Failed to get any user session after enumerating all sessions"}, {}},
+    };
+    for (const auto& [given, tokenOf, complaints, expectedName] : cases) {
+        SCOPED_TRACE(expectedName.value_or("nobody"));
+        const LogCapture log;
+        const FakeSessions sessions{given};
+        UniqueHandle token;
+        EXPECT_EQ(GetUserToken(token.put()), rk_status(tokenOf.has_value()));
+        EXPECT_EQ(sessions.sessionOf(token.get()), tokenOf);
+        EXPECT_EQ(log.messages(RK_ERROR | RK_WARN), complaints);
+
+        std::string name = "unchanged";
+        bool loggedOn = true;
+        EXPECT_EQ(GetCurrentUserName(name), expectedName ? RK_OK : RK_E_GENERAL);
+        EXPECT_EQ(HasLoggedOnUser(&loggedOn), expectedName ? RK_OK : RK_E_GENERAL);
+        EXPECT_EQ(name, expectedName.value_or("unchanged"));
+        EXPECT_EQ(loggedOn, !name.empty());
+    }
+}
+
+TEST(InteractiveUser, IsFoundAtTheConsoleWhenSessionsCannotBeListed) {
+    const LogCapture log;
+    const IMPORT_SWAP(WTSEnumerateSessionsW) noService{[](auto...) {
+        SetLastError(RPC_S_INVALID_BINDING);
+        return FALSE;
+    }};
+    const IMPORT_SWAP(WTSQueryUserToken)
+        asLocalSystem{[](ULONG, HANDLE* token) { return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token); }};
+    UniqueHandle token;
+    EXPECT_EQ(GetUserToken(token.put()), RK_OK);
+    EXPECT_TRUE(token);
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("WTSEnumerateSessions returned an error: 6a6"));
+}
+
+bool isEnabled(const wchar_t* name) {
+    UniqueHandle token;
+    PRIVILEGE_SET wanted{1, PRIVILEGE_SET_ALL_NECESSARY, {}};
+    BOOL enabled = FALSE;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put());
+    LookupPrivilegeValueW(nullptr, name, &wanted.Privilege[0].Luid);
+    return PrivilegeCheck(token.get(), &wanted, &enabled) && enabled;
+}
+
+TEST(Privileges, OnlyOneThatTheTokenHoldsIsEnabled) {
+    const LogCapture log;
+    EXPECT_EQ(SetPrivileges(L"SeNoSuchPrivilege"), RK_FAILED);
+    EXPECT_EQ(SetPrivileges(nullptr), RK_FAILED);
+    EXPECT_EQ(SetPrivileges(L"SeAssignPrimaryTokenPrivilege"), RK_FAILED);
+
+    ASSERT_FALSE(isEnabled(L"SeShutdownPrivilege"));
+    EXPECT_EQ(SetPrivileges(L"SeShutdownPrivilege"), RK_OK);
+    EXPECT_TRUE(isEnabled(L"SeShutdownPrivilege"));
+    EXPECT_THAT(log.messages(),
+                ElementsAre("LookupPrivilegeValue failed with error 521", "LookupPrivilegeValue failed with error 521",
+                            "AdjustTokenPrivileges failed with error 514"));
+}
+
+}  // namespace

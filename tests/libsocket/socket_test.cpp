@@ -1,0 +1,254 @@
+#include "libsocket/socket.h"
+
+#include <gmock/gmock.h>
+#include <iphlpapi.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/built_files.h"
+#include "support/import_swap.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+constexpr char kLoopback[] = "127.0.0.1";
+constexpr char kAnyPort[] = "0";
+
+UniqueSocket create(int family = AF_INET, int type = SOCK_STREAM) {
+    UniqueSocket desc;
+    EXPECT_EQ(socket_create(family, type, desc.put()), SOCKET_OK);
+    return desc;
+}
+
+UniqueSocket bound(int type = SOCK_STREAM) {
+    UniqueSocket desc = create(AF_INET, type);
+    EXPECT_EQ(socket_bind(desc.get(), AF_INET, kLoopback, kAnyPort), SOCKET_OK);
+    return desc;
+}
+
+UniqueSocket listening() {
+    UniqueSocket desc = bound();
+    EXPECT_EQ(socket_listen(desc.get(), SOMAXCONN), SOCKET_OK);
+    return desc;
+}
+
+std::string portOf(const UniqueSocket& desc) {
+    uint16_t port = 0;
+    EXPECT_EQ(socket_get_local_port(desc.get(), &port), SOCKET_OK);
+    return std::to_string(port);
+}
+
+const sockaddr_in& storedAddress(const UniqueSocket& desc) {
+    return reinterpret_cast<const sockaddr_in&>(desc->address);
+}
+
+struct Connection {
+    explicit Connection(const UniqueSocket& listener) {
+        EXPECT_EQ(socket_connect(client.get(), AF_INET, kLoopback, portOf(listener).c_str()), SOCKET_OK);
+        EXPECT_EQ(socket_accept(listener.get(), server.put()), SOCKET_OK);
+    }
+
+    UniqueSocket client = create();
+    UniqueSocket server;
+};
+
+class Sockets : public testing::Test {
+protected:
+    Sockets() { EXPECT_EQ(socket_init(), SOCKET_OK); }
+    ~Sockets() override { socket_cleanup(); }
+
+    uint8_t buffer[8]{};
+};
+
+TEST_F(Sockets, AStreamCarriesBytesAndEndsAsAnAbortedConnection) {
+    Connection connection{listening()};
+    EXPECT_EQ(std::to_string(ntohs(storedAddress(connection.server).sin_port)), portOf(connection.client));
+    EXPECT_EQ(socket_send(connection.client.get(), "hello", 5), 5);
+    EXPECT_EQ(socket_get_error(connection.client.get()), SOCKET_OK);
+    connection.client.reset();
+
+    EXPECT_EQ(socket_recv(connection.server.get(), buffer, sizeof buffer), 5);
+    EXPECT_STREQ(reinterpret_cast<char*>(buffer), "hello");
+    EXPECT_EQ(socket_recv(connection.server.get(), buffer, sizeof buffer), SOCKET_E_CONNECTION_ABORTED);
+}
+
+TEST_F(Sockets, AnEmptyDatagramIsNotTheEnd) {
+    const UniqueSocket desc = bound(SOCK_DGRAM);
+    sockaddr self{};
+    int size = sizeof self;
+    ASSERT_EQ(getsockname(socket_get_fd(desc.get()), &self, &size), 0);
+    ASSERT_EQ(sendto(socket_get_fd(desc.get()), "", 0, 0, &self, size), 0);
+    EXPECT_EQ(socket_recv(desc.get(), buffer, sizeof buffer), 0);
+}
+
+TEST_F(Sockets, APortThatNobodyListensOnRefuses) {
+    const UniqueSocket deaf = bound();
+    const int status = socket_connect(create().get(), AF_INET, kLoopback, portOf(deaf).c_str());
+    EXPECT_EQ(status, -8);
+    EXPECT_STREQ(socketErrCode2Str(status), "Connection refused");
+}
+
+TEST_F(Sockets, ANonblockingSocketSaysTryAgain) {
+    const UniqueSocket listener = listening();
+    const Connection connection{listener};
+    ASSERT_EQ(socket_set_nonblocking(listener.get()), SOCKET_OK);
+    ASSERT_EQ(socket_set_nonblocking(connection.client.get()), SOCKET_OK);
+    UniqueSocket accepted;
+    EXPECT_EQ(socket_accept(listener.get(), accepted.put()), SOCKET_E_TRY_AGAIN);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(socket_recv(connection.client.get(), buffer, sizeof buffer), SOCKET_E_TRY_AGAIN);
+}
+
+TEST_F(Sockets, APortIsSharedOnlyOnRequest) {
+    const UniqueSocket first = create();
+    ASSERT_EQ(socket_set_reuseaddr(first.get()), SOCKET_OK);
+    ASSERT_EQ(socket_bind(first.get(), AF_INET, nullptr, kAnyPort), SOCKET_OK);
+    EXPECT_EQ(storedAddress(first).sin_addr.s_addr, INADDR_ANY);
+
+    const UniqueSocket second = create();
+    EXPECT_EQ(socket_bind(second.get(), AF_INET, "", portOf(first).c_str()), SOCKET_E_ADDRESS_IN_USE);
+    ASSERT_EQ(socket_set_reuseaddr(second.get()), SOCKET_OK);
+    EXPECT_EQ(socket_bind(second.get(), AF_INET, "", portOf(first).c_str()), SOCKET_OK);
+}
+
+TEST_F(Sockets, AnAddressMustSuitTheDescriptor) {
+    const struct {
+        int family;
+        const char* host;
+        const char* port;
+        int expected;
+    } cases[] = {
+        {AF_INET6, "::1", "80", SOCKET_E_INVALID_ADDRESS},
+        {AF_UNSPEC, kLoopback, "80", SOCKET_E_GENERIC},
+        {AF_INET, "", "80", SOCKET_E_INVALID_PARAMETER},
+        {AF_INET, kLoopback, nullptr, SOCKET_E_INVALID_PARAMETER},
+        {AF_INET, kLoopback, "no such service", SOCKET_E_INVALID_PARAMETER},
+    };
+    for (const auto& [family, host, port, expected] : cases) {
+        EXPECT_EQ(socket_connect(create().get(), family, host, port), expected) << family << ' ' << host;
+    }
+}
+
+// Not every test machine has IPv6, so this looks at what Winsock is given.
+TEST_F(Sockets, AnIpv6ConnectWithoutAHostTakesTheWildcardAddress) {
+    socket_desc desc{.socket = 1, .family = AF_INET6, .type = SOCK_STREAM, .address = {}};
+    std::string given;
+    const IMPORT_SWAP(connect) spy{[&](SOCKET, const sockaddr* address, int size) {
+        given.assign(reinterpret_cast<const char*>(address), size);
+        return 0;
+    }};
+    EXPECT_EQ(socket_connect(&desc, AF_INET6, nullptr, "258"), SOCKET_OK);
+    EXPECT_EQ(given, std::string("\x17\0\x01\x02", 4) + std::string(24, '\0'));
+}
+
+TEST_F(Sockets, MissingArgumentsAreNeverASuccess) {
+    UniqueSocket desc;
+    EXPECT_EQ(socket_create(AF_INET, SOCK_RAW, desc.put()), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_create_icmp(nullptr), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_bind(nullptr, AF_INET, kLoopback, kAnyPort), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_listen(nullptr, 1), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_accept(nullptr, desc.put()), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_recv(create().get(), buffer, 0), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_send(nullptr, buffer, 1), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_set_nonblocking(nullptr), SOCKET_E_GENERIC);
+    EXPECT_EQ(socket_get_error(nullptr), SOCKET_E_GENERIC);
+    EXPECT_EQ(socket_get_fd(nullptr), INVALID_SOCKET);
+    socket_close(nullptr);
+
+    WSASetLastError(WSAEACCES);
+    EXPECT_EQ(socket_set_reuseaddr(nullptr), SOCKET_E_ACCESS_DENIED);
+    WSASetLastError(NO_ERROR);
+    EXPECT_EQ(socket_set_reuseaddr(nullptr), SOCKET_E_INVALID_PARAMETER);
+}
+
+TEST_F(Sockets, OnlyABoundTcpSocketHasALocalPort) {
+    const LogCapture log;
+    uint16_t port = 0;
+    EXPECT_EQ(socket_get_local_port(bound(SOCK_DGRAM).get(), &port), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_get_local_port(create().get(), &port), SOCKET_E_GENERIC);
+    EXPECT_THAT(log.records(),
+                ElementsAre(LogRecord{RK_ERROR, "socket", "socket_get_local_port", "Expected peer socket(TCP)"},
+                            LogRecord{RK_ERROR, "socket", "socket_get_local_port",
+                                      "socket_get_client_port failed with error code -1"}));
+}
+
+TEST_F(Sockets, AServerFindsTheProcessOfItsClient) {
+    const Connection connection{listening()};
+    // Wine knows an owner only for a connecting socket, and only once that has been used.
+    ASSERT_EQ(socket_send(connection.client.get(), "x", 1), 1);
+    socket_peer_process_info peer{};
+    uint16_t port = 0;
+    ASSERT_EQ(socket_get_peer_process_info(connection.server.get(), &peer, &port), SOCKET_OK);
+    EXPECT_EQ(peer.pid, GetCurrentProcessId());
+    EXPECT_EQ(peer.path, builtFile("libsocket_tests.exe"));
+    EXPECT_EQ(std::to_string(port), portOf(connection.client));
+}
+
+constexpr DWORD kServerPid = 0x7FFFFFF0;
+
+DWORD WINAPI tableWithALingeringConnection(void* out, DWORD* size, BOOL, ULONG, TCP_TABLE_CLASS, ULONG) {
+    const DWORD loopback = htonl(INADDR_LOOPBACK);
+    const struct {
+        DWORD count;
+        MIB_TCPROW_OWNER_PID rows[3];
+    } table{3,
+            {{MIB_TCP_STATE_ESTAB, htonl(0x0A000001), htons(80), loopback, htons(5000), 4},
+             {MIB_TCP_STATE_TIME_WAIT, loopback, htons(80), loopback, htons(5001), 0},
+             {MIB_TCP_STATE_ESTAB, loopback, htons(80), loopback, htons(5002), kServerPid}}};
+    if (std::exchange(*size, sizeof table) < sizeof table) {
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    std::memcpy(out, &table, sizeof table);
+    return NO_ERROR;
+}
+
+TEST_F(Sockets, AClientFindsItsServerBehindALingeringConnection) {
+    const UniqueSocket client = create();
+    const LogCapture log;
+    const IMPORT_SWAP(connect) connected{[](auto...) { return 0; }};
+    ASSERT_EQ(socket_connect(client.get(), AF_INET, kLoopback, "80"), SOCKET_OK);
+    const IMPORT_SWAP(GetProcAddress) lookUp{[](HMODULE, std::string_view name) {
+        return name == "GetExtendedTcpTable" ? functionCast<FARPROC>(tableWithALingeringConnection) : nullptr;
+    }};
+    socket_peer_process_info peer{};
+    uint16_t port = 0;
+    ASSERT_EQ(socket_get_peer_process_info(client.get(), &peer, &port), SOCKET_OK);
+    EXPECT_EQ(peer.pid, kServerPid);
+    EXPECT_TRUE(log.has(RK_WARN, "failed to obtain path of ipc peer with PID 2147483632"));
+}
+
+TEST_F(Sockets, WithoutATcpConnectionThereIsNoPeer) {
+    const LogCapture log;
+    socket_peer_process_info peer{};
+    uint16_t port = 0;
+    EXPECT_EQ(socket_get_peer_process_info(bound(SOCK_DGRAM).get(), &peer, &port), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_get_peer_process_info(bound().get(), &peer, &port), SOCKET_E_GENERIC);
+    EXPECT_THAT(log.messages(RK_ERROR),
+                ElementsAre("Expected peer socket(TCP)", "failed to find the peer process on tcp port 0"));
+}
+
+TEST(SocketStartUp, AnotherWinsockVersionIsGivenBack) {
+    int cleanups = 0;
+    const IMPORT_SWAP(WSAStartup) oldWinsock{[](WORD, WSADATA* granted) {
+        granted->wVersion = MAKEWORD(1, 1);
+        return 0;
+    }};
+    const IMPORT_SWAP(WSACleanup) spy{[&] { return cleanups++; }};
+    EXPECT_EQ(socket_init(), SOCKET_E_GENERIC);
+    EXPECT_EQ(cleanups, 1);
+}
+
+TEST(SocketErrors, ACodeWithoutATextIsLogged) {
+    const LogCapture log;
+    EXPECT_STREQ(socketErrCode2Str(0), "Success");
+    EXPECT_STREQ(socketErrCode2Str(-12), "No Memory");
+    EXPECT_STREQ(socketErrCode2Str(socket_map_error(WSAENOBUFS)), "Generic Error");
+    EXPECT_STREQ(socketErrCode2Str(1), "Default string");
+    EXPECT_STREQ(socketErrCode2Str(-13), "Default string");
+    EXPECT_TRUE(log.has(RK_WARN, "Error mapping code(-13) to string"));
+}
+
+}  // namespace
