@@ -1,0 +1,125 @@
+#include "librkcrypto/rk_crypt.h"
+
+#include <gmock/gmock.h>
+#include <io.h>
+
+#include <optional>
+
+#include "libcommon/rk_status.h"
+#include "support/bytes.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+#include "support/test_keys.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::StartsWith;
+
+// NIST SP 800-38A, F.2.5.
+const std::string kKey = bytes("603deb1015ca71be2b73aef0857d7781 1f352c073b6108d72d9810a30914dff4");
+const std::string kIv = bytes("000102030405060708090a0b0c0d0e0f");
+const std::string kPlain = bytes("6bc1bee22e409f96e93d7e117393172a ae2d8a571e03ac9c9eb76fac45af8e51");
+const std::string kSealed = bytes("f58c4c04d6e5f1ba779eabfb5f7bfbd6 9cfc4e967edb808d679f777bc6702c7d");
+
+using BufferOneshot = decltype(&rk_crypt_encrypt_buffer_oneshot);
+constexpr BufferOneshot kEncrypt = rk_crypt_encrypt_buffer_oneshot;
+constexpr BufferOneshot kDecrypt = rk_crypt_decrypt_buffer_oneshot;
+
+std::optional<std::string> run(BufferOneshot oneshot, std::string_view in, std::string_view key = kKey,
+                               std::string_view iv = kIv, uint32_t id = 0) {
+    std::string out(in.size() + 16, '\0');
+    int length = 0;
+    if (oneshot(id, asBytes(key), key.size(), asBytes(iv), iv.size(), asBytes(in), in.size(), asBuffer(out), &length) !=
+        RK_OK) {
+        return {};
+    }
+    return out.substr(0, length);
+}
+
+TEST(Cipher, AesMatchesThePublishedVectorAndAddsAPaddingBlock) {
+    const std::string sealed = run(kEncrypt, kPlain).value();
+    EXPECT_THAT(sealed, StartsWith(kSealed));
+    EXPECT_EQ(sealed.size(), 48u);
+    EXPECT_EQ(run(kDecrypt, sealed), kPlain);
+
+    const LogCapture log;
+    EXPECT_EQ(run(kDecrypt, sealed, std::string(32, 'k')), std::nullopt);
+    EXPECT_THAT(log.messages(RK_ERROR),
+                ElementsAre("EVP_DecryptFinal_ex failed", "decrypting final failed", "rk_crypt_decrypt_final failed"));
+}
+
+TEST(Cipher, Rc4MatchesRfc6229AndLeavesAesAvailable) {
+    const std::string key = bytes("0102030405060708090a0b0c0d0e0f10");
+    const std::string stream = bytes("9ac7cc9a609d1ef7b2932899cde41b97 5248c4959014126a6e8a84f11d1a9e1c");
+    EXPECT_EQ(run(kEncrypt, std::string(32, '\0'), key, {}, 1), stream);
+    EXPECT_EQ(run(kDecrypt, stream, key, {}, 1), std::string(32, '\0'));
+    EXPECT_EQ(run(kEncrypt, kPlain, key.substr(1), {}, 1), std::nullopt);
+    EXPECT_THAT(run(kEncrypt, kPlain).value(), StartsWith(kSealed));
+}
+
+TEST(Cipher, ShortKeysShortIvsAndUnknownIdsAreRefused) {
+    const LogCapture log;
+    EXPECT_EQ(run(kEncrypt, kPlain, kKey.substr(1)), std::nullopt);
+    EXPECT_EQ(run(kDecrypt, kSealed, kKey, kIv.substr(1)), std::nullopt);
+    EXPECT_EQ(rk_crypt_init(2), nullptr);
+    EXPECT_THAT(log.messages(RK_ERROR),
+                ElementsAre("invalid input", "rk_crypt_encrypt_init failed", "invalid input",
+                            "rk_crypt_decrypt_init failed", "Unsupported algorithm", "initialization failed"));
+}
+
+TEST(Cipher, AHandleNeedsAnInitAndKeepsNothingFromTheLastOne) {
+    const UniqueResource<rk_crypt_handle*, rk_crypt_free> handle{rk_crypt_init(0)};
+    std::string out(64, '\0');
+    int length = 0;
+    const auto update = [&] {
+        return rk_crypt_encrypt_update(handle.get(), asBuffer(out), &length, asBytes(kPlain), 20);
+    };
+    EXPECT_EQ(update(), RK_FAILED);
+
+    ASSERT_EQ(rk_crypt_encrypt_init(handle.get(), asBytes(kKey), 32, asBytes(kIv), 16), RK_OK);
+    ASSERT_EQ(update(), RK_OK);
+    ASSERT_EQ(rk_crypt_encrypt_init(handle.get(), asBytes(kKey), 32, nullptr, 0), RK_OK);
+    ASSERT_EQ(update(), RK_OK);
+    EXPECT_EQ(out.substr(0, length), run(kEncrypt, kPlain, kKey, std::string(16, '\0'))->substr(0, 16));
+}
+
+class CipherFiles : public testing::Test {
+protected:
+    static int encryptFile(const std::string& from, const std::string& to, uint32_t keylen = 32) {
+        return rk_crypt_encrypt_file_oneshot(0, asBytes(kKey), keylen, asBytes(kIv), 16, from.c_str(), to.c_str());
+    }
+
+    TempFolder folder;
+    const std::string content = kPlain + std::string(3000, '\n') + "\x1A\r\n";
+    const std::string in = folder.write("in", content);
+    const std::string out = folder.write("out", std::string(9000, 'o'));
+};
+
+TEST_F(CipherFiles, TheOutputIsReplacedByTheBareResult) {
+    ASSERT_EQ(encryptFile(in, out), RK_OK);
+    EXPECT_EQ(readFile(out), run(kEncrypt, content));
+
+    const std::string back = folder / "back";
+    ASSERT_EQ(rk_crypt_decrypt_file_oneshot(0, asBytes(kKey), 32, asBytes(kIv), 16, out.c_str(), back.c_str()), RK_OK);
+    EXPECT_EQ(readFile(back), content);
+}
+
+TEST_F(CipherFiles, ARefusedCallDestroysNothing) {
+    EXPECT_EQ(encryptFile(in, folder / ".\\IN"), RK_FAILED);
+    EXPECT_EQ(encryptFile(folder / "missing", out), RK_FAILED);
+    EXPECT_EQ(encryptFile(in, out, 16), RK_FAILED);
+    EXPECT_EQ(readFile(in), content);
+    EXPECT_EQ(readFile(out), std::string(9000, 'o'));
+}
+
+TEST_F(CipherFiles, AFailedReadOrWriteIsAFailure) {
+    {
+        const IMPORT_SWAP(_read) unreadable{[](auto...) { return -1; }};
+        EXPECT_EQ(encryptFile(in, out), RK_FAILED);
+    }
+    const IMPORT_SWAP(_write) diskFull{[](int, const void*, unsigned count) { return static_cast<int>(count / 2); }};
+    EXPECT_EQ(encryptFile(in, out), RK_FAILED);
+}
+
+}  // namespace

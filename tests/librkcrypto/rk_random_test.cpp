@@ -1,0 +1,44 @@
+#include "librkcrypto/rk_random.h"
+
+#include <gmock/gmock.h>
+#include <openssl/rand.h>
+
+#include <set>
+
+#include "libcommon/rk_status.h"
+#include "support/test_keys.h"
+
+namespace {
+
+TEST(Random, DrawsDiffer) {
+    std::set<std::string> tails;
+    std::set<uint32_t> numbers;
+    for (uint32_t id = 0; id < 4; ++id) {
+        std::string buffer(49, '-');
+        uint32_t number = 0;
+        ASSERT_EQ(rk_random_buffer_oneshot(id, asBuffer(buffer), 48), RK_OK);
+        ASSERT_EQ(rk_random_int_oneshot(id, &number), RK_OK);
+        EXPECT_EQ(buffer.back(), '-');
+        tails.insert(buffer.substr(40));
+        numbers.insert(number);
+    }
+    EXPECT_EQ(tails.size(), 4u);
+    EXPECT_GE(numbers.size(), 3u);
+}
+
+TEST(Random, ASourceThatFailsEitherWayIsAFailure) {
+    const OpenSslUse openssl;
+    RAND_METHOD source{};
+    RAND_set_rand_method(&source);
+    // Without a function of its own the source answers -1.
+    for (const auto function : {decltype(source.bytes){}, +[](unsigned char*, int) { return 0; }}) {
+        source.bytes = function;
+        uint8_t buffer[8];
+        uint32_t number = 0;
+        EXPECT_EQ(rk_random_buffer_oneshot(0, buffer, sizeof buffer), RK_FAILED);
+        EXPECT_EQ(rk_random_int_oneshot(0, &number), RK_FAILED);
+    }
+    RAND_set_rand_method(RAND_OpenSSL());
+}
+
+}  // namespace
