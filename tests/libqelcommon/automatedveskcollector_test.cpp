@@ -1,0 +1,180 @@
+#include "libqelcommon/automatedveskcollector.h"
+
+#include <windows.h>
+
+#include <gmock/gmock.h>
+
+#include <regex>
+
+#include "libcommon/rk_status.h"
+#include "libcommon/scoped.h"
+#include "libcommoncpp/storagepath.h"
+#include "libqelcommon/qel_status.h"
+#include "libqelcommon/veskutil.h"
+#include "support/built_files.h"
+#include "support/config_file.h"
+#include "support/log_capture.h"
+#include "support/test_child.h"
+#include "support/time_stamp_swap.h"
+#include "support/wait.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+constexpr char kStamp[] = "_[0-9]{4}_[0-9]{4}";
+
+// Google Test's own expressions lack classes and counts on Windows.
+auto MatchesRegex(const std::string& pattern) {
+    return testing::Truly([pattern](const std::string& text) { return std::regex_match(text, std::regex{pattern}); });
+}
+
+class VeskCollector : public testing::Test {
+protected:
+    VeskCollector() { createFolders(folder); }
+
+    // A bundle whose creation time is that many seconds after 2026-01-01.
+    void addBundle(const std::string& name, int seconds) const {
+        const std::string path = folder + '\\' + name;
+        writeFile(path, "old bundle");
+        const UniqueHandle file{CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+        constexpr uint64_t kStartOf2026 = 134115264000000000;  // In 100 ns since 1601.
+        const uint64_t ticks = kStartOf2026 + seconds * 10'000'000ULL;
+        const FILETIME created{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+        ASSERT_TRUE(SetFileTime(file.get(), &created, nullptr, nullptr));
+    }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        WIN32_FIND_DATAA entry;
+        const UniqueFindHandle find{FindFirstFileA((folder + "\\*").c_str(), &entry)};
+        for (bool more = bool{find}; more; more = FindNextFileA(find.get(), &entry)) {
+            if (entry.cFileName[0] != '.') {
+                found.emplace_back(entry.cFileName);
+            }
+        }
+        return found;
+    }
+
+    ConfigFile config{"<VeskCount>3</VeskCount>"};
+    const std::string folder = GetVeskBundleFolder();
+    LogCapture log;
+};
+
+TEST_F(VeskCollector, OnlyWholeNamesOfTheRightCaseAreBundles) {
+    for (const char* name :
+         {"AutoVESKBundle.zip", "AutoVESKBundle_1_2_3.zip", "autoveskbundle_1219_1153.zip",
+          "AutoVESKBundle_1219_1153.ZIP", "AutoVESKBundle_1219_1153.zip.tmp", "xAutoVESKBundle.zip"}) {
+        addBundle(name, 0);
+    }
+    createFolders(folder + "\\AutoVESKBundle_1.zip");
+    int32_t count = -1;
+    EXPECT_EQ(GetExistingVeskCount(&count), RK_OK);
+    EXPECT_EQ(count, 3);
+}
+
+TEST_F(VeskCollector, TheOldestGoesFirstAndOfTwoOfOneAgeTheOneListedFirst) {
+    addBundle("AutoVESKBundle_2.zip", 20);
+    addBundle("AutoVESKBundle_1.zip", 10);
+    addBundle("AutoVESKBundle_0.zip", 10);
+    addBundle("AutoVESKBundle_9.ZIP", 0);
+    EXPECT_EQ(RemoveOldestBundle(), RK_OK);
+    EXPECT_THAT(names(), UnorderedElementsAre("AutoVESKBundle_9.ZIP", "AutoVESKBundle_1.zip", "AutoVESKBundle_2.zip"));
+    EXPECT_EQ(RemoveOldestBundle(), RK_OK);
+    EXPECT_EQ(RemoveOldestBundle(), RK_OK);
+    EXPECT_THAT(names(), ElementsAre("AutoVESKBundle_9.ZIP"));
+    EXPECT_EQ(RemoveOldestBundle(), RK_E_GENERAL) << "there is none left";
+    EXPECT_THAT(names(), ElementsAre("AutoVESKBundle_9.ZIP"));
+}
+
+TEST_F(VeskCollector, AFolderNamedLikeABundleStopsTheCollectionWhenItIsTheOldest) {
+    createFolders(folder + "\\AutoVESKBundle_0.zip");
+    for (int i = 1; i <= 3; ++i) {
+        addBundle("AutoVESKBundle_" + std::to_string(i) + ".zip", 100 * i);
+    }
+    EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, false).collect(), RK_E_GENERAL);
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to remove Vesk file " + folder + "\\AutoVESKBundle_0.zip"));
+    EXPECT_FALSE(log.has(RK_ALL, "VeskCLI"));
+    EXPECT_EQ(names().size(), 4u);
+}
+
+TEST_F(VeskCollector, ACountOfZeroTurnsItOff) {
+    config.set("<VeskCount>0</VeskCount>");
+    addBundle("AutoVESKBundle.zip", 0);
+    const CAutomatedVESKCollector collector{StoragePath::kRootModule, false};
+    EXPECT_FALSE(collector.isEnabled());
+    EXPECT_EQ(collector.collect(), QEL_E_NOTHING_TO_DO);
+    EXPECT_EQ(collector.executeAddons({{"cmd /c echo"}}), QEL_E_NOTHING_TO_DO);
+    EXPECT_THAT(names(), ElementsAre("AutoVESKBundle.zip"));
+}
+
+TEST_F(VeskCollector, WithoutAFolderNothingIsCountedOrStarted) {
+    ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
+    EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, false).generateVESK(), RK_E_GENERAL);
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(testing::StartsWith("Unable to access AutoVeskBundle Folder"),
+                                                    "Unable to retrieve existing vesk count"));
+}
+
+TEST_F(VeskCollector, AMissingToolFailsAfterThePruning) {
+    config.set("<VeskCount>1</VeskCount>");
+    addBundle("AutoVESKBundle.zip", 0);
+    // Nothing is installed one level above the test program.
+    EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kSubdirectoryModule, false).collect(), RK_E_GENERAL);
+    EXPECT_THAT(names(), IsEmpty());
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to launch process VeskCLI"));
+}
+
+// The one test that installs the tool where the collector looks for it, so that no other sees it.
+TEST_F(VeskCollector, PrunesToTheCountThenTheMakersToolWritesTheNewBundle) {
+    const TimeStampSwap timeStamps;
+    for (int i = 1; i <= 5; ++i) {
+        addBundle("AutoVESKBundle_0" + std::to_string(i) + ".zip", i);
+    }
+    {
+        const InstalledProgram unsigned_{kUnsignedVeskcli, StoragePath::GetVeskPathWithFileName(0, "veskcli.exe")};
+        EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, false).collect(), RK_E_GENERAL);
+        EXPECT_THAT(names(), UnorderedElementsAre("AutoVESKBundle_04.zip", "AutoVESKBundle_05.zip"));
+    }
+    const InstalledProgram tool{kVeskcliByMaker, StoragePath::GetVeskPathWithFileName(0, "veskcli.exe")};
+    EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, false).collect(), RK_OK);
+    EXPECT_TRUE(log.has(RK_INFO, "launched VeskCLI "));
+    // The tool gives the bundle its name once it is whole.
+    const auto pruned = ElementsAre("AutoVESKBundle_04.zip", "AutoVESKBundle_05.zip",
+                                    MatchesRegex(std::string{"AutoVESKBundle"} + kStamp + "\\.zip"));
+    EXPECT_TRUE(waitUntil([&] { return testing::Value(names(), pruned); }));
+    const std::vector<std::string> left = names();
+    EXPECT_THAT(left, pruned);
+    EXPECT_EQ(readFile(folder + '\\' + left.back()).substr(0, 2), "PK");
+}
+
+TEST_F(VeskCollector, AnAddOnsOutputIsStoredBesideTheBundles) {
+    const TestChild child{"ipconfig.exe"};
+    child.setOutput("address");
+    const std::string command = '"' + std::string{child.path()} + "\" --print";
+    const CAutomatedVESKCollector collector{StoragePath::kSubdirectoryModule, false};
+    collector.executeAddon({command, static_cast<int32_t>(VeskAddonKind::CommandShell)});
+    collector.executeAddon({command, static_cast<int32_t>(VeskAddonKind::Api)});
+    collector.executeAddon({"no_such_program.exe", static_cast<int32_t>(VeskAddonKind::CommandShell)});
+    EXPECT_TRUE(log.has(RK_TRACE, "API Result for " + command + " is not-supported"));
+    EXPECT_TRUE(log.has(RK_INFO, "CommandShell:Execute Result of no_such_program.exe is status -3 "));
+    // The program is named by the quoted path, which holds a blank.
+    const std::vector<std::string> files = names();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_THAT(files[0], MatchesRegex(std::string{"VeskAddon_ipconfig\\.exe"} + kStamp + "\\.log"));
+    EXPECT_EQ(readFile(folder + '\\' + files[0]), command + "\naddress\n");
+}
+
+TEST(VeskTime, TheBundleStampHasMonthDayHourAndMinute) {
+    tm now{};
+    ASSERT_EQ(GetCurrentLocalTime(&now), RK_OK);
+    EXPECT_EQ(GetCurrentLocalTime(nullptr), RK_E_INVALID_PARAMETER);
+    const std::string stamp = GetTimeStamp(static_cast<int32_t>(TimeStampMode::Bundle));
+    EXPECT_THAT(stamp, MatchesRegex(kStamp));
+    EXPECT_EQ(std::stoi(stamp.substr(1, 2)), now.tm_mon + 1);
+    EXPECT_THAT(GetTimeStamp(static_cast<int32_t>(TimeStampMode::Text)), MatchesRegex("[A-Z][a-z]{2} .*\n"));
+}
+
+}  // namespace

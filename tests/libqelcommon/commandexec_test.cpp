@@ -1,0 +1,84 @@
+#include "libqelcommon/commandexec.h"
+
+#include <gmock/gmock.h>
+
+#include "libcommon/rk_status.h"
+#include "libqelcommon/qel_status.h"
+#include "support/log_capture.h"
+#include "support/test_child.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+std::string commandFor(const TestChild& child, std::string_view arguments) {
+    return '"' + std::string{child.path()} + "\" " + std::string{arguments};
+}
+
+TEST(CommandExec, CapturesBothStreamsAfterWhatTheResponseHeld) {
+    const TestChild child;
+    child.setOutput("one\r\ntwo\r\n", "three");
+    std::string response = "kept:";
+    EXPECT_EQ(CCommandExec::Execute(commandFor(child, "--print").c_str(), &response), RK_OK);
+    EXPECT_EQ(response, "kept:one\r\ntwo\r\nthree");
+}
+
+TEST(CommandExec, TheChildFindsItsInputAtItsEndAndItsArgumentsWhole) {
+    const TestChild child;
+    child.setOutput("done");
+    std::string response;
+    // The child reads its input to the end before it writes: a call that left the input open would hang.
+    EXPECT_EQ(CCommandExec::Execute(commandFor(child, R"(--print "a b" c)").c_str(), &response), RK_OK);
+    EXPECT_EQ(response, "done");
+    EXPECT_THAT(child.awaitReport().arguments, ElementsAre("--print", "a b", "c"));
+}
+
+TEST(CommandExec, AZeroByteInTheOutputDropsOnlyItself) {
+    const TestChild child;
+    child.setOutput(std::string{"before\0after", 12});
+    std::string response;
+    EXPECT_EQ(CCommandExec::Execute(commandFor(child, "--print").c_str(), &response), RK_OK);
+    EXPECT_EQ(response, "beforeafter");
+}
+
+TEST(CommandExec, RefusesWhatItCannotRun) {
+    const LogCapture log;
+    std::string response = "kept";
+    EXPECT_EQ(CCommandExec::Execute(nullptr, &response), RK_E_INVALID_PARAMETER);
+    EXPECT_EQ(CCommandExec::Execute(std::string(1024, 'x').c_str(), &response), RK_E_INVALID_PARAMETER);
+    EXPECT_EQ(CCommandExec::Execute("no_such_program_here.exe", &response), RK_E_GENERAL);
+    EXPECT_TRUE(log.has(RK_DEBUG, "CreateProcessA 2 Command line : no_such_program_here.exe "));
+    EXPECT_EQ(response, "kept");
+    EXPECT_EQ(CCommandExec{}.ExecuteCommand(&response), QEL_E_NOTHING_TO_DO);
+    std::list<std::string> lines;
+    EXPECT_EQ(CCommandExec::ExecuteLines(nullptr, &lines), RK_E_INVALID_PARAMETER);
+}
+
+TEST(CommandExec, TheStoredCommandGivesItsLines) {
+    const TestChild child;
+    child.setOutput("first\r\nsecond");
+    std::list<std::string> lines;
+    EXPECT_EQ(CCommandExec{commandFor(child, "--print").c_str()}.ExecuteLines(&lines), RK_OK);
+    EXPECT_THAT(lines, ElementsAre("first", "second"));
+}
+
+TEST(CommandExec, SplitLinesDropsLineFeedsAndTheFirstCarriageReturn) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a\r\nb\n", {"a", "b"}},
+        {"a\r\r\n\nlast", {"a\r", "", "last"}},
+        {"x\ry\n", {"xy"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::list<std::string> lines{"kept"};
+        CCommandExec::SplitLines(text, &lines);
+        lines.pop_front();
+        EXPECT_THAT(lines, testing::ElementsAreArray(expected)) << text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "libqelcommon/configdata.h"
+
+#include <gmock/gmock.h>
+#include <io.h>
+
+#include "libcommon/scoped.h"
+#include "support/config_file.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Pair;
+
+template <typename Value>
+std::pair<int, Value> query(int id, Value value) {
+    const int result = ConfigData{}.GetConfigData(id, &value);
+    return {result, value};
+}
+
+std::pair<int, int32_t> number(int id) {
+    return query<int32_t>(id, 99);
+}
+
+std::pair<int, std::string> text(int id, const char* before = "") {
+    return query<std::string>(id, before);
+}
+
+class Configuration : public testing::Test {
+protected:
+    ConfigFile file;
+    LogCapture log;
+};
+
+TEST_F(Configuration, WithoutAFileEverythingHasItsDefault) {
+    EXPECT_THAT(number(5), Pair(1, 5));
+    EXPECT_THAT(
+        log.records(),
+        testing::IsSupersetOf<LogRecord>({
+            {RK_WARN, "configdata", "ConfigData::loadXMLCfgFile", "ZEMPostureCFG.xml not found, using defaults"},
+            {RK_WARN, "configdata", "ConfigData::GetConfigData",
+             "The cfg parameter for numeric value LogFileSize was invalid. Using default. "
+             "(XML was )"},
+        }));
+    EXPECT_THAT(text(4), Pair(1, ""));
+    EXPECT_THAT(text(20), Pair(1, "Action is required to retain access"));
+    EXPECT_THAT(number(20), Pair(1, 0));
+    EXPECT_THAT(number(30), Pair(1, 60));
+}
+
+TEST_F(Configuration, ANumberIsDigitsThatFitAndIsReadAnewEachTime) {
+    const std::pair<std::string, int> valid[] = {{" \t7 ", 7}, {"007", 7}, {"0", 0}, {"2147483647", INT32_MAX}};
+    for (const auto& [given, value] : valid) {
+        file.set("<VeskCount>" + given + "</VeskCount><VeskCount>2</VeskCount>");
+        EXPECT_THAT(number(13), Pair(2, value)) << given;
+    }
+    EXPECT_THAT(log.messages(RK_WARN), IsEmpty());
+
+    for (const std::string given : {"", "-1", "+1", "1.0", "abc", "1 2", "1\n", "2147483648", "4294967297"}) {
+        log.clear();
+        file.set("<VeskCount>" + given + "</VeskCount>");
+        EXPECT_THAT(number(13), Pair(1, 3)) << given;
+        EXPECT_TRUE(log.has(RK_WARN, "VeskCount was invalid. Using default. (XML was " + given + ")")) << given;
+    }
+}
+
+TEST_F(Configuration, TextsAndUnknownIds) {
+    file.set("<DiscoveryHost> a b </DiscoveryHost><GracePeriodStartTitle/>");
+    EXPECT_THAT(text(4, "mine"), Pair(2, "a b"));
+    EXPECT_THAT(text(20, "mine"), Pair(1, "Action is required to retain access"));
+    EXPECT_THAT(text(21, "mine"), Pair(-1, "mine"));
+    for (const int unknown : {39, -1}) {
+        EXPECT_THAT(text(unknown), Pair(-1, ""));
+        EXPECT_THAT(number(unknown), Pair(-1, 0));
+    }
+    EXPECT_THAT(log.messages(RK_WARN | RK_ERROR), IsEmpty());
+}
+
+TEST_F(Configuration, AParameterThatHoldsElementsDoesNotSpoilTheOthers) {
+    file.set("<StealthMode><On>1</On></StealthMode><VeskCount>7</VeskCount>");
+    EXPECT_THAT(number(13), Pair(2, 7));
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("Trapped on reading a valid parameter in configuration XML"));
+    EXPECT_THAT(number(9), Pair(1, 0));
+}
+
+TEST_F(Configuration, ADamagedFileGivesTheDefaults) {
+    using namespace std::string_literals;
+    for (const std::string& content : {""s, "<cfg><VeskCount>7</VeskCount>"s, "\xFF\xFE<\0c\0/\0>\0"s}) {
+        log.clear();
+        writeFile(file.path(), content);
+        EXPECT_THAT(number(13), Pair(1, 3));
+        EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("XML file could not be parsed"));
+    }
+}
+
+TEST_F(Configuration, AFileThatCannotBeReadGivesTheDefaults) {
+    file.set("<VeskCount>7</VeskCount>");
+    {
+        const IMPORT_SWAP(_read) shortRead{
+            [](int fd, void* buffer, unsigned count) { return IMPORT_SWAP(_read)::real(fd, buffer, count - 1); }};
+        EXPECT_THAT(number(13), Pair(1, 3));
+        EXPECT_THAT(log.messages(RK_WARN), Contains("Error reading file = (" + file.path() + ")"));
+    }
+    const UniqueHandle exclusive{
+        CreateFileA(file.path().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+    EXPECT_THAT(number(13), Pair(1, 3));
+    EXPECT_THAT(log.messages(RK_WARN), Contains("Failed to open file = (" + file.path() + ")"));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include <windows.h>
+
+#include <winioctl.h>
+
+#include <gmock/gmock.h>
+
+#include "build_settings.h"
+#include "libcommon/rk_status.h"
+#include "libqelcommon/miscutils.h"
+#include "support/fake_sessions.h"
+#include "support/log_capture.h"
+#include "support/test_child.h"
+#include "support/time_stamp_swap.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+constexpr char kDestination[] = R"(-dst "C:\a folder\bundle.zip")";
+
+class LaunchAsUser : public testing::Test {
+protected:
+    const TimeStampSwap timeStamps;
+    const TestChild child{"child.exe", kChildByMaker};
+    LogCapture log;
+};
+
+TEST_F(LaunchAsUser, StartsTheSignedProgramHiddenInTheUsersSession) {
+    const struct {
+        bool argsAsOne;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {true, {"-dst", R"(C:\a folder\bundle.zip)"}},
+        {false, {"-dst", R"(C:\a)", R"(folder\bundle.zip)"}},
+    };
+    for (const auto& [argsAsOne, arguments] : cases) {
+        const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+        uint32_t pid = 0;
+        ASSERT_EQ(LaunchProcessAsUser(child.path(), kDestination, build_settings::kSignerName, &pid, argsAsOne), RK_OK);
+        const ChildReport report = child.awaitReport();
+        EXPECT_EQ(report.pid, pid);
+        EXPECT_EQ(report.showMode, SW_HIDE);
+        EXPECT_EQ(report.arguments, arguments);
+    }
+    EXPECT_EQ(log.messages(RK_WARN)[0], "Failed to set required token privileges") << "a test runs as a user";
+}
+
+TEST_F(LaunchAsUser, RefusesAnotherSignerBeforeAskingForTheUser) {
+    const FakeSessions sessions{{}};
+    uint32_t pid = 99;
+    EXPECT_EQ(LaunchProcessAsUser(child.path(), "", kOtherSigner, &pid, true), RK_E_CERTIFICATE);
+    EXPECT_EQ(LaunchProcessAsUser(nullptr, "", nullptr, &pid, true), RK_FAILED);
+    EXPECT_EQ(pid, 99u);
+    EXPECT_FALSE(log.has(RK_ALL, "user token"));
+}
+
+TEST_F(LaunchAsUser, WithNobodyLoggedOnNoPrivilegeIsTouched) {
+    const FakeSessions sessions{{}};
+    uint32_t pid = 99;
+    EXPECT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_FAILED);
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to get user token"));
+    EXPECT_FALSE(log.has(RK_WARN, "privileges"));
+    EXPECT_EQ(pid, 99u);
+}
+
+TEST_F(LaunchAsUser, ALineThatDoesNotFitIsNotRunCut) {
+    const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+    uint32_t pid = 99;
+    const std::string longWord(1024, 'x');
+    EXPECT_EQ(LaunchProcessAsUser(child.path(), longWord.c_str(), build_settings::kSignerName, &pid, true), RK_FAILED);
+    EXPECT_EQ(LaunchProcessAsUser(child.path(), longWord.c_str(), build_settings::kSignerName, &pid, false), RK_FAILED);
+    EXPECT_EQ(pid, 99u);
+}
+
+TEST(UsbStatus, TellsTheBusOfAVolume) {
+    const LogCapture log;
+    EXPECT_EQ(GetUSBStatus("Q:"), kVolumeOther);
+    EXPECT_TRUE(log.has(RK_WARN, "Error 0x2 while calling CreateFile"));
+    EXPECT_EQ(GetUSBStatus("C:\\long\\name"), kVolumeOther) << "a cut name is never opened";
+
+    const IMPORT_SWAP(DeviceIoControl) usb{[](HANDLE, DWORD code, void*, DWORD, void* out, DWORD size, DWORD*, auto) {
+        EXPECT_EQ(code, IOCTL_STORAGE_QUERY_PROPERTY);
+        EXPECT_GE(size, sizeof(STORAGE_DEVICE_DESCRIPTOR));
+        static_cast<STORAGE_DEVICE_DESCRIPTOR*>(out)->BusType = BusTypeUsb;
+        return TRUE;
+    }};
+    EXPECT_EQ(GetUSBStatus("C:"), kVolumeOnUsb);
+    EXPECT_TRUE(log.has(RK_INFO, "USB device found at C:"));
+}
+
+TEST(UsbStatus, AVolumeThatRefusesBothWaysIsBlocked) {
+    const LogCapture log;
+    std::vector<DWORD> asked;
+    const IMPORT_SWAP(CreateFileW) denied{[&](const wchar_t*, DWORD access, auto...) {
+        asked.push_back(access);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }};
+    EXPECT_EQ(GetUSBStatus("E:"), kVolumeBlocked);
+    EXPECT_THAT(asked, ElementsAre(GENERIC_READ, GENERIC_WRITE));
+    EXPECT_TRUE(log.has(RK_WARN, "Found a blocked volume at E: "));
+}
+
+}  // namespace

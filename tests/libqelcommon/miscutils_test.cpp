@@ -1,0 +1,125 @@
+#include "libqelcommon/miscutils.h"
+
+#include <gmock/gmock.h>
+
+#include "build_settings.h"
+#include "libcommon/rk_status.h"
+#include "support/config_file.h"
+#include "support/log_capture.h"
+
+RK_LOG_SOURCE("example");
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class MiscUtils : public testing::Test {
+protected:
+    ConfigFile config;
+    LogCapture log;
+};
+
+TEST_F(MiscUtils, TheConfigurationTrimsTheLevelsAndLimitsTheFile) {
+    constexpr int kOldLimit = 777;
+    const struct {
+        const char* parameters;
+        int levels;
+        int limit;
+    } cases[] = {
+        {"", 15, 5242880},
+        {"<LogTrace>1</LogTrace><LogFileSize>2</LogFileSize>", 31, 2097152},
+        {"<LogTrace>7</LogTrace><LogFileSize>0</LogFileSize>", 95, kOldLimit},
+        {"<LogFileSize>4097</LogFileSize>", 15, kOldLimit},
+    };
+    for (const auto& [parameters, levels, limit] : cases) {
+        SCOPED_TRACE(parameters);
+        config.set(parameters);
+        rk_log_set_max_size(kOldLimit);
+        log.clear();
+        EXPECT_EQ(qel_log_init(RK_ALL, RK_ALL, nullptr, "qelapi"), RK_OK);
+        EXPECT_EQ(rk_log_get_event_level(), levels);
+        EXPECT_EQ(rk_log_get_file_level(), levels);
+        EXPECT_EQ(rk_log_get_max_size(), limit);
+        EXPECT_THAT(log.messages(RK_INFO),
+                    ElementsAre("hello", std::string{"version "} + build_settings::kProductVersion));
+    }
+    EXPECT_EQ(qel_log_init(RK_ALL, RK_ALL, "", "qelapi"), RK_FAILED);
+}
+
+TEST_F(MiscUtils, TheRedirectEncryptsWhatTheCallbackHears) {
+    ASSERT_EQ(qel_log_init_callback(RK_WARN, qel_log_redirect), RK_OK);
+    rk_log_set_file_level(RK_ENCRYPT);
+    rk_log_set_event_level(RK_ALL | RK_ENCRYPT);
+    log.clear();
+    RK_LOG(RK_WARN, "%s", "not a format: %s%n");
+    RK_LOG(RK_WARN, "again");
+    EXPECT_THAT(log.messages(), ElementsAre(testing::StartsWith("^"), testing::StartsWith("^")));
+}
+
+TEST_F(MiscUtils, AFlagIsOnForExactlyOne) {
+    const std::pair<std::string, bool (*)()> flags[] = {
+        {"StealthMode", IsStealthMode}, {"EnableRescanButton", IsRescanButtonEnabled}, {"DisableUAC", IsUACDisabled}};
+    for (const auto& [name, isOn] : flags) {
+        for (const std::string value : {"1", "2", "yes", ""}) {
+            config.set('<' + name + '>' + value + "</" + name + '>');
+            EXPECT_EQ(isOn(), value == "1") << name << ' ' << value;
+        }
+    }
+
+    config.set("<StealthWithNotification>1</StealthWithNotification>");
+    EXPECT_FALSE(IsStealthWithNotification());
+    config.set("<StealthMode>1</StealthMode>");
+    EXPECT_FALSE(IsStealthWithNotification());
+    config.set("<StealthWithNotification>1</StealthWithNotification><StealthMode>1</StealthMode>");
+    EXPECT_TRUE(IsStealthWithNotification());
+}
+
+TEST_F(MiscUtils, ThePublicKeyBecomesAPemBlock) {
+    EXPECT_EQ(GetPublicKey(), "");
+    config.set("<PublicKey>QUJD\nREVG</PublicKey><VlanDetectInterval>12</VlanDetectInterval>");
+    EXPECT_EQ(GetPublicKey(), "-----BEGIN PUBLIC KEY-----\nQUJD\nREVG\n-----END PUBLIC KEY-----\n");
+    EXPECT_EQ(GetVlanDetectInterval(), 12);
+}
+
+TEST_F(MiscUtils, AsModeIsOffOnlyForTheExactFirstLine) {
+    DisableVTASMode();
+    EXPECT_TRUE(IsVTASModeEnabled());
+    EXPECT_THAT(log.messages(RK_VERBOSE),
+                ElementsAre("VTAS: Error while writting to file", "VTAS: Could not open VTAS config mode file"));
+
+    const std::string path = config.productFolder() + "\\logs\\vtasmode.config";
+    const std::pair<const char*, bool> cases[] = {
+        {"ASMode=0\r\nmore", false}, {"ASMode=0 ", true}, {"ASMode=1", true}, {"", true}, {"\nASMode=0", true}};
+    for (const auto& [content, enabled] : cases) {
+        writeFile(path, content);
+        EXPECT_EQ(IsVTASModeEnabled(), enabled) << content;
+    }
+    DisableVTASMode();
+    EXPECT_EQ(readFile(path), "ASMode=0");
+    EXPECT_FALSE(IsVTASModeEnabled());
+}
+
+TEST_F(MiscUtils, TheComplianceModulesVersionComesFromItsManifest) {
+    const std::string path = config.productFolder() + "\\VTManifestZEMCompliance.xml";
+    ASSERT_EQ(GetComplianceManifestPath(), path);
+    EXPECT_EQ(GetInstalledComplianceModuleVersion(), "");
+
+    std::string deep;
+    while (deep.size() < 300000) {
+        deep += "<vpn>";
+    }
+    for (const std::string& manifest : {std::string{"<vpn/>"}, std::string{"<x><m version='3.1'/></x>"}, deep}) {
+        writeFile(path, manifest);
+        EXPECT_EQ(GetInstalledComplianceModuleVersion(), "");
+    }
+    EXPECT_THAT(log.messages(RK_DEBUG), IsEmpty());
+
+    for (const std::string version : {"3.1.2", "3", "30.1"}) {
+        writeFile(path, "<vpn><file version='" + version + "'/><file version='3.0'/></vpn>");
+        EXPECT_EQ(GetInstalledComplianceModuleVersion(), version);
+        EXPECT_EQ(IsComplianceModuleVersion3(), version == "3.1.2");
+    }
+}
+
+}  // namespace

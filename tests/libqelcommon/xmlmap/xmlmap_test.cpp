@@ -1,0 +1,114 @@
+#include "libqelcommon/xmlmap/xmlmap.h"
+
+#include <gmock/gmock.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::StartsWith;
+
+std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const XmlMapException& failure) {
+        return failure.message();
+    }
+    return "none";
+}
+
+// Parses from a block of the exact size, so that the sanitizer sees a read past the terminator.
+std::string parseFailure(const std::string& text) {
+    const auto exact = std::make_unique<char[]>(text.size() + 1);
+    std::memcpy(exact.get(), text.data(), text.size());
+    return failureOf([&] { XmlMapHandle{exact.get()}; });
+}
+
+std::string repeated(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+TEST(XmlMap, WhatAChildStartsWithDecidesWhatItBecomes) {
+    const XmlMapHandle map{
+        "<cfg><A>  1 </A><A>2</A><A>3</A><Empty/><Mixed>x<B>y</B></Mixed><Nested><B>x</B>text</Nested>"
+        "<Hollow><B/><C>x</C></Hollow><Remark><!-- -->x</Remark></cfg>"};
+    EXPECT_EQ(map.getValue("A"), "  1 ");
+    EXPECT_THAT(map.getValues("A"), ElementsAre("  1 ", "2", "3"));
+    EXPECT_EQ(map.getRequiredValue("Empty"), "");
+    EXPECT_EQ(map.getValue("Mixed"), "x");
+    EXPECT_TRUE(map.hasKey("Nested"));
+    EXPECT_EQ(map.getChild("Nested").getValue("B"), "x");
+    for (const char* absent : {"Hollow", "Remark", "a", "B", "cfg"}) {
+        EXPECT_FALSE(map.hasKey(absent)) << absent;
+        EXPECT_EQ(map.getValue(absent), "") << absent;
+    }
+
+    EXPECT_EQ(failureOf([&] { map.getValue("Nested"); }), "missing key 'Nested'");
+    EXPECT_EQ(failureOf([&] { map.getRequiredValue("Q"); }), "missing key 'Q'");
+    EXPECT_EQ(failureOf([&] { map.getValues("Q"); }), "missing key 'Q'");
+    EXPECT_EQ(failureOf([&] { map.getChild("Mixed"); }), "missing key 'Mixed'");
+    EXPECT_EQ(failureOf([&] { map.getChildren("A"); }), "missing key 'A'");
+}
+
+TEST(XmlMap, AttributesComeFromTheFirstElementWithText) {
+    const XmlMapHandle map{R"(<cfg><A k="empty"/><A k="v">1</A><A k="later" z="later">2</A></cfg>)"};
+    std::string out = "unchanged";
+    map.getAttribute("A", "z", &out);
+    map.getAttribute("Q", "k", &out);
+    EXPECT_EQ(out, "unchanged");
+    map.getAttribute("A", "k", &out);
+    EXPECT_EQ(out, "v");
+}
+
+TEST(XmlMap, ParsingAgainReplacesOnlyWhatTheHandleOwns) {
+    XmlMapHandle map{"<cfg><Old>1</Old></cfg>"};
+    map.parse("<cfg><S><N>1</N></S><S><N>2</N></S></cfg>");
+    EXPECT_FALSE(map.hasKey("Old"));
+
+    std::vector<XmlMapHandle> children = map.getChildren("S");
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1].getValue("N"), "2");
+    children[0].reparse("<cfg><N>other</N></cfg>");
+    EXPECT_EQ(children[0].getValue("N"), "other");
+    EXPECT_EQ(map.getChild("S").getValue("N"), "1");
+}
+
+TEST(XmlMap, MalformedDocumentsAreParseErrors) {
+    for (const char* text : {"", "<cfg>", "<cfg><A>1</B></cfg>", "\x01\xFF", "<?xml version='1.0'?><cfg>\xF0"}) {
+        EXPECT_THAT(parseFailure(text), StartsWith("parse error Error")) << text;
+    }
+    EXPECT_EQ(parseFailure("<?xml version='1.0'?>"), "parse error Null element");
+    EXPECT_EQ(parseFailure("<!-- only -->"), "parse error Null element");
+}
+
+TEST(XmlMap, DeepNestingFailsHoweverItIsDisguised) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "<a>"},
+        {"", "<a b='/>'>"},
+        {"", "<a><!-- > </a> -->"},
+        {"", "<a><![CDATA[ > </a> ]]>"},
+        {"", "<a><?xml version='></a>'?>"},
+        {"", "<a>&#</a>#65;"},
+        {"\xEF\xBB\xBF", "<a>\xC3</a>"},
+        {"<?xml version='1.0' encoding='utf-8'?>", "<a b='\xC3'/>'>"},
+        {"<?xml version='1.0' encoding='latin1'?>", "\xC3<a>"},
+    };
+    for (const auto& [prolog, level] : cases) {
+        EXPECT_THAT(parseFailure(prolog + ("<a>" + repeated(level, 100000))), StartsWith("parse error ")) << level;
+    }
+}
+
+TEST(XmlMap, OnlyDepthIsLimitedNotSize) {
+    const auto nested = [](int depth) { return repeated("<a>", depth) + "x" + repeated("</a>", depth); };
+    EXPECT_EQ(parseFailure(nested(256)), "none");
+    EXPECT_THAT(parseFailure(nested(257)), StartsWith("parse error "));
+    EXPECT_EQ(parseFailure("<cfg>" + repeated("<a k='>'>\xE9</a ><b /><!-- <c> -->", 1000) + "</cfg>"), "none");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "libqelcommon/zipfile.h"
+
+#include <gmock/gmock.h>
+#include <windows.h>
+
+#include <winioctl.h>
+
+#include "libcommon/rk_path.h"
+#include "libcommon/rk_system.h"
+#include "libcommon/scoped.h"
+#include "libqelcommon/miscutils.h"
+#include "support/bytes.h"
+#include "support/program_folder.h"
+#include "support/shell_folders.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+const std::string kEmptyArchive = bytes("504b0506") + std::string(18, '\0');
+
+std::string expanded(const std::string& text) {
+    std::string out = "stale";
+    ExpandPathVariables(text, &out);
+    return out;
+}
+
+class Zip : public testing::Test {
+protected:
+    TempFolder folder;
+    const std::string logs = folder / "logs";
+    const std::string archive = folder / "out.zip";
+};
+
+TEST_F(Zip, NoFilesGiveAnEmptyArchiveAndNoPlaceGivesNone) {
+    EXPECT_EQ(ZipDirectory(logs, archive, ""), 0);
+    EXPECT_EQ(readFile(archive), kEmptyArchive);
+    createFolders(logs);
+    EXPECT_EQ(ZipDirectory(logs, archive, "password"), 0);
+    EXPECT_EQ(readFile(archive), kEmptyArchive);
+    EXPECT_EQ(ZipDirectory(logs, folder / "missing\\out.zip", ""), 2);
+}
+
+TEST_F(Zip, WhatCannotBeReadIsReportedAndTheRestIsPacked) {
+    const std::string locked = folder.write("logs\\a\\locked.log", "a");
+    folder.write("logs\\z.log", "z");
+    {
+        const UniqueHandle holder{CreateFileA(locked.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+        EXPECT_EQ(ZipDirectory(logs, archive, ""), 2);
+        EXPECT_THAT(readFile(archive), HasSubstr("z.log"));
+    }
+    const IMPORT_SWAP(FindFirstFileW) unlistable{[](LPCWSTR pattern, WIN32_FIND_DATAW* entry) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::wstring_view{pattern}.ends_with(L"\\a\\*") ? INVALID_HANDLE_VALUE
+                                                               : IMPORT_SWAP(FindFirstFileW)::real(pattern, entry);
+    }};
+    EXPECT_EQ(ZipDirectory(logs, archive, ""), 2);
+    EXPECT_THAT(readFile(archive), HasSubstr("z.log"));
+}
+
+TEST_F(Zip, AnyOneFailedWriteIsReported) {
+    folder.write("logs\\a.log", "content");
+    int untilFailure = 0;
+    // Spelled out, because the compiler's own declaration has attributes that a template cannot take.
+    using WriteSwap = ImportSwap<"fwrite", size_t (*)(const void*, size_t, size_t, FILE*)>;
+    const WriteSwap flaky{[&](const void* data, size_t size, size_t count, FILE* stream) -> size_t {
+        if (--untilFailure == 0) {
+            stream->_flag |= _IOERR;
+            return 0;
+        }
+        return WriteSwap::real(data, size, count, stream);
+    }};
+    int failing = 1;
+    for (;; ++failing) {
+        untilFailure = failing;
+        const int result = ZipDirectory(logs, archive, "");
+        if (std::exchange(untilFailure, 0) > 0) {
+            EXPECT_EQ(result, 0);
+            break;
+        }
+        EXPECT_EQ(result, 2) << "write " << failing;
+    }
+    EXPECT_GT(failing, 10);
+}
+
+TEST_F(Zip, AFileIsLargeFromTheFirstSizeThatTheOldFormatCannotHold) {
+    const std::string path = folder / "large";
+    EXPECT_FALSE(IsLargeFile(path));
+    const UniqueHandle file{CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr)};
+    // Writing the last byte leaves a hole, where setting the size would claim the disk space.
+    DWORD count = 0;
+    DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &count, nullptr);
+    ASSERT_TRUE(SetFilePointerEx(file.get(), {.QuadPart = 4294967293}, nullptr, FILE_BEGIN));
+    for (const bool large : {false, true}) {
+        ASSERT_TRUE(WriteFile(file.get(), "x", 1, &count, nullptr));
+        EXPECT_EQ(IsLargeFile(path), large);
+    }
+}
+
+TEST(PathVariables, OnlyALeadingVariableIsReplaced) {
+    ShellFolders folders;
+    const std::string windows = folders.path(CSIDL_WINDOWS);
+    const std::pair<std::string, std::string> cases[] = {
+        {"$SYSTEM_DRIVE\\x", windows.substr(0, 2) + "\\x"},
+        {"$SYSTEM_ROOT\\system32\\x", windows + "\\system32\\x"},
+        {"$SYSTEM_32\\system32\\system32",
+         folders.path(CSIDL_SYSTEM) + (rk_is_64bit_os() == 1 ? "\\sysnative" : "\\system32") + "\\system32"},
+        {"$SYSTEM_PROGRAMS\\x", folders.path(CSIDL_PROGRAM_FILES) + "\\x"},
+        {"$USER_DESKTOP\\x.zip", folders.path(CSIDL_DESKTOPDIRECTORY) + "\\x.zip"},
+        {"$USER_PROFILE", folders.path(CSIDL_PROFILE)},
+        {"D:\\$USER_PROFILE\\x.zip", "D:\\$USER_PROFILE\\x.zip"},
+        {"$user_profile\\x", "$user_profile\\x"},
+    };
+    for (const auto& [text, result] : cases) {
+        EXPECT_EQ(expanded(text), result);
+    }
+    folders.withhold(CSIDL_PROFILE);
+    EXPECT_EQ(expanded("$USER_PROFILE\\x"), "");
+}
+
+TEST_F(Zip, TheAgentsLogsGoFromBesideTheProgramToTheUsersProfile) {
+    const ShellFolders folders;
+    const ProgramFolder program{folder};
+    folder.write("WayfarerAgentLogs\\agent.log", "a");
+    folder.write("AgentlessLogs\\agentless.log", "b");
+    const std::string profile = folders.path(CSIDL_PROFILE);
+    std::string made;
+    EXPECT_FALSE(ZipAgentLogs(&made, /*toProfileRoot=*/false));
+
+    createFolders(profile + "\\Desktop");
+    EXPECT_TRUE(ZipAgentLogs(&made, /*toProfileRoot=*/false));
+    EXPECT_EQ(made, profile + "\\Desktop\\WayAgentLogs.zip");
+    EXPECT_THAT(readFile(made), HasSubstr("agent.log"));
+
+    rk_path_set_flag(1);
+    EXPECT_TRUE(ZipAgentLogs(&made, /*toProfileRoot=*/true));
+    rk_path_set_flag(0);
+    EXPECT_EQ(made, profile + "\\AgentlessLogs.zip");
+    EXPECT_THAT(readFile(made), HasSubstr("agentless.log"));
+}
+
+}  // namespace
