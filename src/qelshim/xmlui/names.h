@@ -1,0 +1,128 @@
+// The element and attribute names, and the fixed attribute values, of the documents that the plug-in
+// and the host exchange.
+#pragma once
+
+namespace names {
+
+inline constexpr char kVtguiEvent[] = "vtguiEvent";
+inline constexpr char kVtguiNotice[] = "vtguiNotice";
+inline constexpr char kType[] = "type";
+inline constexpr char kState[] = "state";
+inline constexpr char kTag[] = "tag";
+inline constexpr char kModule[] = "module";
+inline constexpr char kId[] = "id";
+inline constexpr char kValue[] = "value";
+inline constexpr char kDisabled[] = "disabled";
+inline constexpr char kEditable[] = "editable";
+inline constexpr char kSelected[] = "selected";
+inline constexpr char kHidden[] = "hidden";
+inline constexpr char kLabel[] = "label";
+inline constexpr char kMaxlength[] = "maxlength";
+inline constexpr char kTooltip[] = "tooltip";
+inline constexpr char kChecked[] = "checked";
+inline constexpr char kClass[] = "class";
+inline constexpr char kAudible[] = "audible";
+inline constexpr char kFocus[] = "focus";
+inline constexpr char kPopup[] = "popup";
+inline constexpr char kTimestamp[] = "timestamp";
+inline constexpr char kColor[] = "color";
+inline constexpr char kSensitive[] = "sensitive";
+inline constexpr char kDispose[] = "dispose";
+inline constexpr char kServer[] = "server";
+inline constexpr char kCertErrors[] = "certErrors";
+inline constexpr char kAllowImport[] = "allowImport";
+inline constexpr char kUrl[] = "url";
+inline constexpr char kCustom[] = "custom";
+inline constexpr char kBanner[] = "banner";
+inline constexpr char kNotification[] = "notification";
+inline constexpr char kError[] = "error";
+inline constexpr char kWarning[] = "warning";
+inline constexpr char kInfo[] = "info";
+inline constexpr char kFile[] = "file";
+inline constexpr char kCertBlocked[] = "certBlocked";
+inline constexpr char kCertWarning[] = "certWarning";
+inline constexpr char kRemediation[] = "remediation";
+inline constexpr char kRemSaveas[] = "rem_saveas";
+inline constexpr char kRemPathLaunch[] = "rem_path_launch";
+inline constexpr char kAupPopupType[] = "aup_popup_type";
+inline constexpr char kBrowser[] = "browser";
+inline constexpr char kUrlLaunch[] = "url_launch";
+inline constexpr char kBrowserPlugin[] = "browser_plugin";
+inline constexpr char kTitle[] = "title";
+inline constexpr char kRow[] = "row";
+inline constexpr char kLayout[] = "layout";
+inline constexpr char kPreferences[] = "preferences";
+inline constexpr char kComboitem[] = "comboitem";
+inline constexpr char kListrows[] = "listrows";
+inline constexpr char kListrow[] = "listrow";
+inline constexpr char kSelectedRow[] = "selected_row";
+inline constexpr char kNumColumns[] = "num_columns";
+inline constexpr char kListrowcolumn[] = "listrowcolumn";
+inline constexpr char kListhead[] = "listhead";
+inline constexpr char kListheader[] = "listheader";
+inline constexpr char kListitem[] = "listitem";
+inline constexpr char kListgroup[] = "listgroup";
+inline constexpr char kUpdaterows[] = "updaterows";
+inline constexpr char kRadio[] = "radio";
+inline constexpr char kApplication[] = "application";
+inline constexpr char kDefaultFileName[] = "defaultFileName";
+inline constexpr char kFileDistPath[] = "fileDistPath";
+inline constexpr char kText[] = "text";
+inline constexpr char kLog[] = "log";
+inline constexpr char kPrefIndent[] = "pref-indent";
+inline constexpr char kGroupList[] = "group_list";
+inline constexpr char kHyperlink[] = "hyperlink";
+inline constexpr char kProgressmeter[] = "progressmeter";
+inline constexpr char kProgressupper[] = "progressupper";
+inline constexpr char kProgressvalue[] = "progressvalue";
+inline constexpr char kShow[] = "show";
+inline constexpr char kMinimize[] = "minimize";
+inline constexpr char kAttention[] = "attention";
+inline constexpr char kDisableQuit[] = "disableQuit";
+inline constexpr char kShowpreferences[] = "showpreferences";
+inline constexpr char kAccessibility[] = "accessibility";
+inline constexpr char kPositionrelativeto[] = "positionrelativeto";
+inline constexpr char kMessagehistory[] = "messagehistory";
+inline constexpr char kSystem[] = "system";
+inline constexpr char kOnPress[] = "OnPress";
+inline constexpr char kOnPressID[] = "OnPressID";
+inline constexpr char kOnSelect[] = "OnSelect";
+inline constexpr char kOnSelectID[] = "OnSelectID";
+inline constexpr char kOnDoubleClick[] = "OnDoubleClick";
+inline constexpr char kOnDoubleClickID[] = "OnDoubleClickID";
+inline constexpr char kOnPressEnter[] = "OnPressEnter";
+inline constexpr char kOnPressEnterID[] = "OnPressEnterID";
+inline constexpr char kOnOK[] = "OnOK";
+inline constexpr char kOnOKID[] = "OnOKID";
+inline constexpr char kOnCancel[] = "OnCancel";
+inline constexpr char kOnCancelID[] = "OnCancelID";
+inline constexpr char kOnError[] = "OnError";
+inline constexpr char kOnErrorID[] = "OnErrorID";
+inline constexpr char kOnClose[] = "OnClose";
+inline constexpr char kOnCloseID[] = "OnCloseID";
+inline constexpr char kExitcode[] = "exitcode";
+inline constexpr char kStartUrl[] = "start_url";
+inline constexpr char kFinalUrl[] = "final_url";
+inline constexpr char kCpTargetUrl[] = "cp_target_url";
+inline constexpr char kCookieName[] = "cookie_name";
+inline constexpr char kErrorCookieName[] = "error_cookie_name";
+inline constexpr char kOperation[] = "operation";
+inline constexpr char kOperationTimeout[] = "operation_timeout";
+inline constexpr char kUserAgent[] = "user_agent";
+inline constexpr char kBrowseForCookie[] = "browse_for_cookie";
+inline constexpr char kBrowse[] = "browse";
+inline constexpr char kUnknown[] = "unknown";
+inline constexpr char kErrorclientcert[] = "errorclientcert";
+inline constexpr char kBadservercert[] = "badservercert";
+inline constexpr char kNavigating[] = "navigating";
+inline constexpr char kGettingCookie[] = "getting_cookie";
+inline constexpr char kTimeout[] = "timeout";
+
+inline constexpr char kTrue[] = "true";
+inline constexpr char kFalse[] = "false";
+
+}  // namespace names
+
+constexpr const char* boolText(bool value) {
+    return value ? names::kTrue : names::kFalse;
+}

@@ -1,0 +1,298 @@
+#include "libcommon/ansi_text.h"
+#include "shim_fixture.h"
+
+namespace {
+
+std::string event(const std::string& handler, const std::string& attributes = "") {
+    return "<vtguiEvent id='" + handler + "' " + attributes + "/>";
+}
+
+std::string available(const std::string& id, const std::string& disabled) {
+    return "<button id='" + id + "' disabled='" + disabled + "'/>";
+}
+
+AgentPacket action(const std::string& code, const std::string& step) {
+    return {MSG_US_ACTION, bytes("54 03" + code + "000000 03" + step)};
+}
+
+class Clicks : public StartedShimTest {
+protected:
+    // The notices that an event brings about, without its mirrors.
+    std::vector<std::string> send(const std::string& xml, int32_t expected = kResultOk) {
+        host.take();
+        EXPECT_EQ(shim.EventNotification(xml.c_str()), expected) << xml;
+        return host.takeScreens();
+    }
+
+    std::vector<std::string> press(const std::string& id, int32_t expected = kResultOk) {
+        return send(pressOn(id), expected);
+    }
+
+    void activate(int32_t step, int32_t stepStatus = 1) {
+        call(&IQelApiCB::PostureNotification, threeRequirements());
+        status({.Status = stepStatus, .StepNumber = step});
+    }
+
+    // Whatever else had been sent would arrive ahead of this answer.
+    void expectNothingElseSent() {
+        call(&IQelApiCB::CertDlgNotification, {});
+        press("cblocked_cancel_btn");
+        EXPECT_EQ(agent->nextPacket().type, MSG_US_CERT_REPLY);
+    }
+};
+
+TEST_F(Clicks, AClickIsMirroredTwiceBeforeItIsSent) {
+    start();
+    activate(20);
+    host.take();
+    EXPECT_EQ(shim.EventNotification("<?xml version='1.0'?><vtguiEvent id='rem_retry_btn_OnPress'/>"), 0);
+    EXPECT_THAT(host.take(), ElementsAre(mirror("apilog", "<eventnotification id='12'/>"),
+                                         mirror("eventlog", "<sendaction event='action' id='8' step='20'/>"),
+                                         HasSubstr("detail_tile_label"), window("show='false'")));
+    EXPECT_EQ(agent->nextPacket(), action("08", "14000000"));
+}
+
+TEST_F(Clicks, WhatCannotBeHandledIsRefused) {
+    EXPECT_THAT(press("help_tile_btn", -6), IsEmpty());
+    start();
+    host.take();
+    for (const char* xml : {"<vtguiEvent id=''/>", "<other id='x'/>", "<", static_cast<const char*>(nullptr)}) {
+        EXPECT_EQ(shim.EventNotification(xml), -10);
+    }
+    EXPECT_THAT(host.take(), IsEmpty());
+
+    EXPECT_EQ(shim.EventNotification(pressOn("quit_btn").c_str()), -10);
+    EXPECT_EQ(shim.EventNotification(pressOn("help_tile_btn").c_str()), 0);
+    EXPECT_THAT(host.take(), ElementsAre(mirror("apilog", "<eventnotification id='34'/>"),
+                                         mirror("apilog", "<eventnotification id='25'/>")));
+    EXPECT_TRUE(log.has(RK_INFO, "Api Shim received an unknown event"));
+    expectNothingElseSent();
+}
+
+TEST_F(Clicks, AnActionButtonIsDisabledOnceItIsHeard) {
+    start();
+    const std::string startOff = available("rem_req_active_start_btn", "true");
+    const std::string skipOff = available("rem_req_active_skip_btn", "true");
+    const struct {
+        const char* id;
+        const char* code;
+        std::vector<std::string> screens;
+    } cases[] = {
+        {"rem_req_active_start_btn", "01", {update(startOff + skipOff)}},
+        {"rem_done_btn", "02", {update(available("rem_done_btn", "true"))}},
+        {"rem_req_active_skip_btn", "05", {update(skipOff + startOff)}},
+        {"rem_skipall_btn", "06", {update(available("rem_skipall_btn", "true"))}},
+        {"qel_try_again_btn", "07", {window("show='false'"), update(available("qel_try_again_btn", "true"))}},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(press(each.id), each.screens);
+        EXPECT_EQ(agent->nextPacket(), action(each.code, "ffffffff"));
+    }
+
+    offerRescan();
+    press("rem_cancel_btn");
+    EXPECT_THAT(press("qel_try_again_btn"), ElementsAre(window("show='false'"), disposed("cancel_confirmation_popup")));
+}
+
+TEST_F(Clicks, TheWebAgentsButtonsClearTheWindow) {
+    start(kLaunchModeWebAgent);
+    activate(10);
+    const std::string cleared = update(
+        button("save_report_btn", "[487]", kOffGrey) + button("rescan_btn", "[486]", kOffGrey) +
+        button("rem_skipall_btn", "[437]", kOffGrey) + button("rem_cancel_btn", "[426]", kOffGrey) +
+        meter("simple_progress_meter", "0", "true") +
+        "<outlinelistbox id='rem_req_list_items' updaterows='true' selected_row='-1' num_columns='4'><listhead>" +
+        labelled("listheader", {"", "", "[438]", "[418]"}) + "</listhead></outlinelistbox>");
+    const std::tuple<const char*, const char*, std::vector<std::string>> cases[] = {
+        {"rem_skipall_btn", "06", {cleared}},
+        {"rescan_btn", "0b", {cleared}},
+        {"save_report_btn", "0c", {update(available("save_report_btn", "true"))}},
+        {"quit_btn", "0d", {}},
+        {"close_btn", "0e", {}},
+    };
+    for (const auto& [id, code, screens] : cases) {
+        EXPECT_EQ(press(id), screens);
+        EXPECT_EQ(agent->nextPacket(), action(code, "0a000000"));
+    }
+}
+
+TEST_F(Clicks, CancellingAsksFirst) {
+    start();
+    const auto both = [](const char* disabled) {
+        return update(available("rem_cancel_btn", disabled) + available("simple_action_btn", disabled));
+    };
+    const auto question = HasSubstr(
+        "<popup T id='cancel_confirmation_popup' type='custom'><title value='[5]'/><layout><row>"
+        "<label id='cancel_confirmation_label' value='[451]'/>");
+    const std::string closed = disposed("cancel_confirmation_popup");
+
+    EXPECT_THAT(press("simple_action_btn"), ElementsAre(both("true"), question));
+    EXPECT_THAT(send(event("rem_close_btn_OnClose")), ElementsAre(closed, both("true"), question));
+    EXPECT_THAT(press("cancel_confirmation_no_btn"), ElementsAre(closed, both("false")));
+    expectNothingElseSent();
+
+    press("rem_cancel_btn");
+    EXPECT_THAT(press("cancel_confirmation_yes_btn"),
+                ElementsAre(closed, update(button("detail_tile_label", "[404]", kGrey)), window("show='false'")));
+    EXPECT_EQ(agent->nextPacket(), action("03", "ffffffff"));
+}
+
+TEST_F(Clicks, HidingDependsOnTheActiveRequirement) {
+    start();
+    EXPECT_THAT(press("rem_hide_btn"), IsEmpty());
+    EXPECT_THAT(press("detail_tile_label"), IsEmpty());
+
+    activate(10);
+    EXPECT_THAT(press("rem_hide_btn"), ElementsAre(window("show='false'")));
+    EXPECT_THAT(press("detail_tile_label"), ElementsAre(window("show='true'")));
+    activate(20, 2);
+    EXPECT_THAT(press("rem_hide_btn"), ElementsAre(window("minimize='true'")));
+    activate(20, 1);
+    EXPECT_THAT(press("rem_hide_btn"),
+                ElementsAre(window("minimize='true'"), window("attention='true'"),
+                            popup("id='9' type='notification'", "<title value='[5]'/><text value='[403]: [483]'/>")));
+}
+
+TEST_F(Clicks, InANotificationTheWindowsButtonsOnlyMoveTheWindow) {
+    start();
+    call(&IQelApiCB::SetNotificationData, {});
+    EXPECT_THAT(press("detail_tile_label"), ElementsAre(window("show='true'")));
+    EXPECT_THAT(press("rem_hide_btn"), ElementsAre(window("minimize='true'")));
+    EXPECT_THAT(press("rem_cancel_btn"), ElementsAre(window("show='false'")));
+    expectNothingElseSent();
+}
+
+TEST_F(Clicks, OnlyALinkFromATrustedServerIsOpened) {
+    start();
+    std::vector<std::string> commands;
+    bool launches = true;
+    const IMPORT_SWAP(CreateProcessW) browser{[&](LPCWSTR, LPWSTR command, void*, void*, BOOL, DWORD, void*, LPCWSTR,
+                                                  STARTUPINFOW*, PROCESS_INFORMATION* started) {
+        commands.push_back(wideToAnsi(command));
+        *started = {.hProcess = nullptr, .hThread = nullptr, .dwProcessId = 1, .dwThreadId = 1};
+        return launches;
+    }};
+    const std::string id = "rem_req_active_not_launch_btn";
+
+    call(&IQelApiCB::SetNotificationData, {.m_strButtonLink = "https://bad.example"});
+    EXPECT_THAT(press(id, -1), ElementsAre(popup("id='3' type='error'", "<title value='[5]'/><text value='[595]'/>")));
+    EXPECT_THAT(commands, IsEmpty());
+
+    call(&IQelApiCB::SetNotificationData, {.m_strButtonLink = "https://good.example", .m_bServertrusted = true});
+    EXPECT_THAT(press(id), ElementsAre(update("<button id='rem_retry_btn' hidden='false' disabled='false'/>")));
+    EXPECT_THAT(commands, ElementsAre(HasSubstr(" https://good.example")));
+
+    launches = false;
+    EXPECT_THAT(press(id, -1), IsEmpty());
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to launch link in browser. Error code returned = -1."));
+
+    // The trust ends with the notification.
+    call(&IQelApiCB::ShowNotificationWindow, "");
+    EXPECT_THAT(press(id, -1), ElementsAre(HasSubstr("[595]")));
+}
+
+TEST_F(Clicks, AnsweringSendsTheButtonsValueAndClosesThePopup) {
+    start();
+    activate(10);
+    const struct {
+        int32_t style;
+        std::string event;
+        const char* closes;
+        std::string body;
+        const char* statistic;
+    } cases[] = {
+        {0, pressOn("qel_popup_1_btn"), "custom_popup", bytes("55 03 05000000 03 0a000000 21 00000000"), nullptr},
+        {1, pressOn("qel_popup_3_btn"), "custom_popup", bytes("55 03 07000000 03 0a000000 21 00000000"), nullptr},
+        {6, pressOn("qel_aup_ok_btn"), "qel_aup_popup", bytes("55 03 05000000 03 0a000000 21 00000000"), "[479]"},
+        {6, pressOn("qel_aup_cancel_btn"), "qel_aup_popup", bytes("55 03 06000000 03 0a000000 21 00000000"), "[480]"},
+        {7, event("rem_save_as_popup_OnOK", "value='C:'"), "rem_save_as_popup",
+         bytes("55 03 05000000 03 0a000000 21 02000000") + "C:", nullptr},
+        {7, event("rem_save_as_popup_OnCancel", "value='C:'"), "rem_save_as_popup",
+         bytes("55 03 06000000 03 0a000000 21 00000000"), nullptr},
+    };
+    for (const auto& each : cases) {
+        call(&IQelApiCB::PopupNotification, popupRequest(each.style, "?", {{5, "A"}, {6, "B"}, {7, "C"}}));
+        const std::vector<std::string> screens = send(each.event);
+        EXPECT_EQ(screens.front(), disposed(each.closes));
+        if (each.statistic != nullptr) {
+            EXPECT_THAT(screens.back(),
+                        HasSubstr(listRow("stat_id_acceptable_usage_policy", {"[476]", each.statistic})));
+        }
+        EXPECT_EQ(agent->nextPacket(), (AgentPacket{MSG_US_POPUP_REPLY, each.body}));
+        EXPECT_THAT(send(each.event, -10), IsEmpty());
+    }
+}
+
+TEST_F(Clicks, AButtonWithoutAValueAnswersZeroAndAnEmptyPathNothing) {
+    start();
+    call(&IQelApiCB::PopupNotification, popupRequest(13, "?", {{5, "A"}}));
+    EXPECT_THAT(press("qel_popup_1_btn"), IsEmpty());
+    EXPECT_EQ(shim.EventNotification(pressOn("qel_popup_1_btn").c_str()), 0);
+    EXPECT_EQ(host.take().back(), mirror("eventlog", "<sendaction event='popupreply' id='0' step='-1' str=''/>"));
+    EXPECT_EQ(agent->nextBody(), bytes("55 03 05000000 03 ffffffff 21 00000000"));
+    EXPECT_EQ(agent->nextBody(), bytes("55 03 00000000 03 ffffffff 21 00000000"));
+
+    call(&IQelApiCB::PopupNotification, popupRequest(7, "name", {{5, "A"}, {6, "B"}}));
+    EXPECT_THAT(send(event("rem_save_as_popup_OnOK", "value=''")), ElementsAre(disposed("rem_save_as_popup")));
+    call(&IQelApiCB::PopupNotification, popupRequest(7, "name"));
+    send(event("rem_save_as_popup_OnCancel"));
+    EXPECT_EQ(agent->nextBody(), bytes("55 03 00000000 03 ffffffff 21 00000000"));
+}
+
+TEST_F(Clicks, ACertificateDialogSendsItsChoice) {
+    start();
+    const auto connect = [](const std::string& checked) {
+        return pressOn("cwarn_connect_btn", "<checkbox id='cwarn_import_cert_checkbox' checked='" + checked + "'/>");
+    };
+    const std::tuple<int32_t, std::string, const char*> cases[] = {
+        {0, pressOn("cblocked_cancel_btn"), "03 00000000 03 00000000 03 00000000 03 00000000"},
+        {0, event("cblocked_close_btn_OnClose"), "03 00000000 03 00000000 03 00000000 03 00000000"},
+        {1, connect("true"), "03 01000000 03 01000000 03 01000000 03 00000000"},
+        {1, connect("TRUE"), "03 01000000 03 01000000 03 00000000 03 00000000"},
+        {1, pressOn("cwarn_cancel_btn"), "03 01000000 03 00000000 03 00000000 03 00000000"},
+        {1, event("cwarn_close_btn_OnClose"), "03 01000000 03 00000000 03 00000000 03 00000000"},
+    };
+    for (const auto& [style, xml, fields] : cases) {
+        call(&IQelApiCB::CertDlgNotification, {.Style = style});
+        EXPECT_THAT(send(xml), ElementsAre(disposed(style == 0 ? "cert_blocked_popup" : "cert_warning_popup")));
+        EXPECT_EQ(agent->nextPacket(), (AgentPacket{MSG_US_CERT_REPLY, bytes("56") + bytes(fields)}));
+        send(xml, -10);
+    }
+
+    call(&IQelApiCB::CertDlgNotification, {});
+    host.take();
+    shim.EventNotification(pressOn("cblocked_change_settings_btn").c_str());
+    EXPECT_THAT(
+        host.take(),
+        ElementsAre(mirror("apilog", "<eventnotification id='3'/>"), disposed("cert_blocked_popup"),
+                    mirror("eventlog", "<sendaction event='certreply' type='0' connect='0' import='0' unblock='1'/>"),
+                    update("<application showpreferences='true'/>")));
+    EXPECT_EQ(agent->nextBody(), bytes("56 03 00000000 03 00000000 03 00000000 03 01000000"));
+}
+
+TEST_F(Clicks, EveryControlOfAPreferenceEventIsSent) {
+    start();
+    call(&IQelApiCB::PreferencesNotification, {{{.ID = "a"}}});
+    const std::string controls = "<checkbox id='a' checked='true'/><checkbox/><checkbox id='b' checked='TRUE'/>";
+    EXPECT_EQ(shim.EventNotification(pressOn("a", controls).c_str()), 0);
+
+    EXPECT_EQ(agent->nextPacket(), (AgentPacket{MSG_US_PREFERENCE_ACTION, bytes("57 21 01000000 61 03 01000000")}));
+    EXPECT_EQ(agent->nextBody(), bytes("57 21 01000000 62 03 00000000"));
+    EXPECT_EQ(host.take().back(), mirror("eventlog", "<sendaction event='preference' id='b' checked='0'/>"));
+    EXPECT_TRUE(log.has(RK_ERROR, "Unexpected missing id for preference event"));
+}
+
+TEST_F(Clicks, TheHostMayAnswerFromInsideTheNotice) {
+    host.onNotice = [this](const std::string& notice) {
+        if (notice.find("qel_popup_2_btn") != std::string::npos) {
+            shim.EventNotification(pressOn("qel_popup_2_btn").c_str());
+        }
+    };
+    start();
+    agent->send(MSG_SU_POPUP, popupRequest(0, "Restart now?", {{5, "Yes"}, {6, "No"}}));
+    EXPECT_EQ(agent->nextBody(), bytes("55 03 06000000 03 ffffffff 21 00000000"));
+    EXPECT_TRUE(host.has(disposed("custom_popup")));
+    shim.Stop(0);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "libcommon/scoped.h"
+#include "shim_fixture.h"
+#include "support/wait.h"
+
+namespace {
+
+using Lifecycle = StartedShimTest;
+
+const std::string kStartMirror = mirror("eventlog", "<sendaction event='start'/>");
+const std::string kStopMirror = mirror("eventlog", "<sendaction event='stop'/>");
+const auto kFailureTile = HasSubstr("state='Error'");
+
+TEST_F(Lifecycle, RegisteringChecksItsArgumentsAndResetsTheLaunchMode) {
+    FakeHost other;
+    EXPECT_EQ(other.registerWith(shim), -9);
+    EXPECT_EQ(shim.Unregister(), 0);
+    EXPECT_EQ(shim.Register(nullptr, 0, nullptr, nullptr), -6);
+    EXPECT_EQ(shim.Register(nullptr, 0, &host, &host), -4);
+    EXPECT_EQ(shim.Register("name", 0, &host, nullptr), -4);
+
+    EXPECT_EQ(shim.Start(), -8);
+    EXPECT_EQ(shim.Unregister(), 0);
+    EXPECT_THAT(
+        log.messages(RK_ERROR),
+        ElementsAre("CQelApiShim::Start() Error:" + std::string(36, ' ') + "Called before Register().",
+                    "CQelApiShim::Unregister() Error:" + std::string(24, ' ') + "Unexpected Unregister() call."));
+    EXPECT_THAT(host.take(), IsEmpty());
+
+    shim.SetLaunchMode(kLaunchModeWebAgent);
+    EXPECT_EQ(host.registerWith(shim), 0);
+    EXPECT_THAT(layout()[1], Not(HasSubstr("quit_btn")));
+}
+
+TEST_F(Lifecycle, ThePluginTellsWhatItIs) {
+    EXPECT_TRUE(shim.SupportsInterface("com.tarvo.veltrapass.presentation", 0));
+    EXPECT_FALSE(shim.SupportsInterface("com.tarvo.veltrapass.presentation.qel", 0));
+    EXPECT_FALSE(shim.SupportsInterface(nullptr, 0));
+
+    char buffer[38];
+    uint32_t size = 37;
+    EXPECT_EQ(shim.GetModuleId(buffer, &size), -3);
+    EXPECT_EQ(size, 38u);
+    EXPECT_EQ(shim.GetModuleId(buffer, &size), 0);
+    EXPECT_STREQ(buffer, "com.tarvo.veltrapass.presentation.qel");
+    EXPECT_EQ(shim.GetModuleName(buffer, &size), 0);
+    EXPECT_STREQ(buffer, "[403]");
+    EXPECT_EQ(shim.GetModuleName(nullptr, &size), -3);
+    EXPECT_EQ(size, 6u);
+    EXPECT_LT(shim.GetModuleId(buffer, nullptr), 0);
+
+    uint8_t flag = 1;
+    EXPECT_EQ(shim.ReservedCall2(0, 0, &flag, &size), -10);
+    EXPECT_EQ(flag + size, 0u);
+    EXPECT_EQ(shim.ReservedCall2(0, 0, nullptr, nullptr), -10);
+
+    EXPECT_TRUE(shim.IsUiEnabled());
+    config.set("<StealthMode>1</StealthMode>");
+    EXPECT_FALSE(shim.IsUiEnabled());
+}
+
+TEST_F(Lifecycle, StartShowsTheLayoutAndStopDetaches) {
+    start();
+    EXPECT_THAT(host.take(), ElementsAre(HasSubstr("type='setup' T state='Neutral'"), HasSubstr("rem_close_btn"),
+                                         HasSubstr("overview_stat"), HasSubstr("av_as_listbox"),
+                                         testing::AllOf(HasSubstr("T M state='Neutral'"), HasSubstr("value='[443]'"),
+                                                        HasSubstr("value='[444]'")),
+                                         kStartMirror));
+
+    // A second Start is refused on the screen too, but the connection goes on.
+    EXPECT_EQ(shim.Start(), -10);
+    EXPECT_THAT(host.take().back(), kFailureTile);
+    agent->send(MSG_SU_POPUP, popupRequest(0, "still there", {{1, "A"}}));
+    EXPECT_TRUE(host.waitFor("qel_popup_header"));
+
+    host.take();
+    EXPECT_EQ(shim.Stop(0), 0);
+    EXPECT_THAT(host.take(), ElementsAre(kStopMirror, FakeHost::kDetached));
+    EXPECT_EQ(agent->readUntilClosed(), "");
+
+    // The next Start has forgotten the popup.
+    start();
+    EXPECT_THAT(screensOf(&IQelApiCB::PopupNotification, popupRequest(0, "new", {{1, "A"}})), testing::SizeIs(1));
+}
+
+TEST_F(Lifecycle, StopWithoutStartOnlyWarns) {
+    EXPECT_EQ(shim.Stop(0), 0);
+    EXPECT_THAT(host.take(), ElementsAre(FakeHost::kDetached));
+    EXPECT_THAT(log.messages(RK_WARN), ElementsAre("CQelApiShim::Stop() Warning:\t\t\t\t\t\t   Unexpected Stop() call "
+                                                   "(api not attached).  Was Start() called?"));
+}
+
+TEST_F(Lifecycle, AStartThatFailsShowsItAndCanBeTriedAgain) {
+    {
+        const IMPORT_SWAP(CreateThread) noThreads{[](auto...) { return nullptr; }};
+        EXPECT_EQ(shim.Start(), -1);
+    }
+    EXPECT_THAT(host.take().back(), kFailureTile);
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to start QELAPI plugin."));
+    EXPECT_EQ(shim.EventNotification(pressOn("help_tile_btn").c_str()), -6);
+    start();
+}
+
+TEST_F(Lifecycle, AStoppedPluginDoesNotDisturbTheOneThatRuns) {
+    FakeHost otherHost;
+    auto other = std::make_unique<CQelApiShim>();
+    otherHost.registerWith(*other);
+    EXPECT_EQ(other->Start(), 0);
+    EXPECT_EQ(shim.Start(), -1);
+    other->Stop(0);
+
+    start();
+    other.reset();
+    agent->send(MSG_SU_NOTIFICATION_WINDOW, "show");
+    EXPECT_TRUE(host.waitFor(window("show='true'")));
+}
+
+TEST_F(Lifecycle, NoExceptionReachesTheHostAndStopStillStops) {
+    std::atomic<bool> failing = true;
+    host.onNotice = [&](const std::string& notice) {
+        if (failing && notice != FakeHost::kDetached) {
+            throw std::bad_alloc{};
+        }
+    };
+    EXPECT_EQ(shim.Start(), -1);
+    failing = false;
+    start();
+
+    failing = true;
+    EXPECT_EQ(shim.EventNotification(pressOn("help_tile_btn").c_str()), -1);
+    EXPECT_EQ(shim.Stop(0), 0);
+    EXPECT_EQ(agent->readUntilClosed(), "");
+}
+
+TEST_F(Lifecycle, StopFromInsideANoticeEndsThatCallbackToo) {
+    host.onNotice = [this](const std::string& notice) {
+        if (notice.find("statusnotification") != std::string::npos) {
+            EXPECT_EQ(shim.Stop(0), 0);
+        }
+    };
+    start();
+    agent->send(MSG_SU_STEP_STATUS, StepStatusMsg{});
+    ASSERT_TRUE(host.waitFor(FakeHost::kDetached));
+
+    // This waits for the callback to end.
+    shim.EventNotification("");
+    EXPECT_EQ(host.take().back(), FakeHost::kDetached);
+    start();
+}
+
+TEST_F(Lifecycle, EveryWayOfStoppingReturnsDuringAFloodAndEndsTheCallbacks) {
+    agent.emplace(agentPortFor(kLaunchModeAgent));
+    for (int round = 0; round < 60; ++round) {
+        auto plugin = std::make_unique<CQelApiShim>();
+        host.registerWith(*plugin);
+        ASSERT_EQ(plugin->Start(), 0);
+        agent->accept();
+        std::jthread flood{[this] { EXPECT_ANY_THROW(for (;;) agent->send(MSG_SU_STEP_STATUS, StepStatusMsg{})); }};
+        ASSERT_TRUE(host.waitFor("statusnotification"));
+
+        if (round % 3 == 0) {
+            plugin->Stop(0);
+        } else if (round % 3 == 1) {
+            plugin->Unregister();
+        } else {
+            plugin.reset();
+        }
+        EXPECT_EQ(host.take().back(), round % 3 == 2 ? kStopMirror : FakeHost::kDetached);
+        flood.join();
+        EXPECT_THAT(host.take(), IsEmpty());
+    }
+}
+
+// The current user's registry is an empty one for the length of a test.
+class Accessibility : public StartedShimTest {
+protected:
+    Accessibility() {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kRoot);
+        RegCreateKeyW(HKEY_CURRENT_USER, kRoot, m_root.put());
+        RegCreateKeyW(m_root.get(), L"Software\\Tarvo\\Tarvo Veltrapass Quennic", m_settings.put());
+        RegOverridePredefKey(HKEY_CURRENT_USER, m_root.get());
+    }
+    ~Accessibility() override { RegOverridePredefKey(HKEY_CURRENT_USER, nullptr); }
+
+    void choose(DWORD value) { store(L"Accessibility", REG_DWORD, &value, sizeof value); }
+
+    void store(const wchar_t* name, DWORD type, const void* data, size_t size) {
+        RegSetValueExW(m_settings.get(), name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size));
+    }
+
+    bool startsEnabled() {
+        log.clear();
+        start();
+        shim.Stop(0);
+        return log.has(RK_INFO, "Accessiblity mode is enabled");
+    }
+
+private:
+    static constexpr wchar_t kRoot[] = L"Software\\AccessibilityTest";
+    UniqueRegKey m_root;
+    UniqueRegKey m_settings;
+};
+
+TEST_F(Accessibility, TheNumberDecidesAndOtherwiseARunningProgram) {
+    const auto name = [this](std::wstring_view program, DWORD type) {
+        store(L"AccessibilityProcess", type, program.data(), (program.size() + 1) * sizeof(wchar_t));
+    };
+    EXPECT_FALSE(startsEnabled());
+    name(L"SHIM_STARTED_TESTS.EXE", REG_SZ);
+    EXPECT_FALSE(startsEnabled());
+    name(L"shim_started_tests.exe", REG_BINARY);
+    EXPECT_FALSE(startsEnabled());
+    name(std::wstring(MAX_PATH, L'x'), REG_SZ);
+    EXPECT_FALSE(startsEnabled());
+    name(L"shim_started_tests.exe", REG_EXPAND_SZ);
+    EXPECT_TRUE(startsEnabled());
+    choose(0);
+    EXPECT_FALSE(startsEnabled());
+}
+
+TEST_F(Accessibility, ResultsAreAnnouncedAndTheFocusIsHandedBack) {
+    choose(2);
+    start();
+    host.take();
+    call(&IQelApiCB::StatusNotification,
+         {.Status = 4, .Compliant = 2, .StepNumber = -1, .Description1 = "is [455].", .Description2 = "Fine"});
+    const std::vector<std::string> notices = host.take();
+    ASSERT_EQ(notices.size(), 8u);
+    EXPECT_EQ(notices[1], mirror("apilog",
+                                 "<popupnotification style='2' step='-1' buttonCount='1' text='[403]: is [455].Fine'/>"
+                                 "<button id='-1' text='[285]'/>"));
+    EXPECT_EQ(notices[2], popup("id='2' type='info'", "<title value='[5]'/><text value='[403]: is [455].Fine'/>"));
+    EXPECT_EQ(notices[3], window("show='false'"));
+    EXPECT_EQ(notices[4], update("<application show='true'/>"));
+
+    EXPECT_THAT(status({.Status = 4, .Compliant = 1, .Description1 = "other"}), Not(Contains(HasSubstr("'info'"))));
+    EXPECT_THAT(screensOf(&IQelApiCB::ShowNotificationWindow, "x"),
+                ElementsAre(window("show='true' accessibility='true'")));
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "shim_fixture.h"
+
+namespace {
+
+using Popups = ShimTest;
+
+std::string answer(const std::string& id, const std::string& text) {
+    return "<button id='" + id + "' label='" + text + "' OnPress='" + id + "_OnPress'/>";
+}
+
+TEST_F(Popups, EachStyleHasItsForm) {
+    const std::string start = "<title value='[5]'/><text value='T&amp;C'/>";
+    const std::string custom = popup("id='custom_popup' type='custom'",
+                                     start + "<layout><row><label id='qel_popup_header' value='T&amp;C'/></row><row>" +
+                                         answer("qel_popup_1_btn", "A") + answer("qel_popup_2_btn", "B") +
+                                         answer("qel_popup_3_btn", "C") + "</row></layout>");
+    const std::pair<int32_t, std::string> cases[] = {
+        {0, custom},
+        {1, custom},
+        {2, popup("id='2' type='error'", start)},
+        {3, popup("id='3' type='error'", start)},
+        {4, popup("id='4' type='error'", start)},
+        {5, custom},
+        {6, popup("id='qel_aup_popup' type='aup_popup_type'", start + "<hyperlink value='T&amp;C'/>" +
+                                                                  answer("qel_aup_ok_btn", "A") +
+                                                                  answer("qel_aup_cancel_btn", "B"))},
+        {7, popup("id='rem_save_as_popup' type='rem_saveas' OnOK='rem_save_as_popup_OnOK' "
+                  "OnCancel='rem_save_as_popup_OnCancel'",
+                  start + "<defaultFileName value='T&amp;C'/>")},
+        {8, popup("id='rem_path_launch' type='rem_path_launch'", start + "<fileDistPath value='T&amp;C'/>")},
+        {9, popup("id='9' type='notification'", start)},
+        {11, popup("id='qel_remediaton_popup' type='remediation' show='false'", start)},
+        {12, popup("id='cancel_confirmation_popup' type='custom'",
+                   start + "<layout><row><label id='cancel_confirmation_label' value='T&amp;C'/></row><row>" +
+                       answer("cancel_confirmation_yes_btn", "[453]") + answer("cancel_confirmation_no_btn", "[454]") +
+                       "</row></layout>")},
+        {13, custom},
+    };
+    for (const auto& [style, expected] : cases) {
+        EXPECT_EQ(call(&IQelApiCB::PopupNotification, popupRequest(style, "T&C", {{5, "A"}, {6, "B"}, {7, "C"}})), -1);
+        EXPECT_EQ(host.take().back(), expected) << style;
+    }
+
+    shim.SetLaunchMode(kLaunchModeWebAgent);
+    EXPECT_THAT(screensOf(&IQelApiCB::PopupNotification, popupRequest(12, "")),
+                ElementsAre(disposed("cancel_confirmation_popup"),
+                            HasSubstr("<title value='[488]'/><text value=''/><layout><row>"
+                                      "<label id='cancel_confirmation_label' value='[452]'/>")));
+}
+
+TEST_F(Popups, ABadRequestIsOnlyMirroredAndLeavesTheOpenPopup) {
+    call(&IQelApiCB::PopupNotification, popupRequest(0, "open", {{1, "A"}}));
+    PopupRequestMsg negativeCount = popupRequest(5, "", {{1, "A"}});
+    negativeCount.ButtonCount = 0xFFFFFFFF;
+    const std::pair<PopupRequestMsg, const char*> cases[] = {
+        {popupRequest(0, "", {{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}}), "Invalid Custom Popup Data received 4"},
+        {negativeCount, "Invalid Custom Popup Data received 0"},
+        {popupRequest(10, ""), "Unknown popup type received 10"},
+        {popupRequest(-1, ""), "Unknown popup type received -1"},
+    };
+    for (const auto& [request, message] : cases) {
+        host.take();
+        EXPECT_EQ(call(&IQelApiCB::PopupNotification, request), -4);
+        EXPECT_THAT(host.take(), ElementsAre(HasSubstr("<popupnotification")));
+        EXPECT_EQ(log.records().back(), (LogRecord{RK_ERROR, "qelshim", "CQelApiShim::PopupNotification", message}));
+    }
+    EXPECT_EQ(screensOf(&IQelApiCB::PopupNotification, popupRequest(1, "next", {{1, "A"}})).front(),
+              disposed("custom_popup"));
+}
+
+TEST_F(Popups, OnlyButtonsThatReallyCameAreShown) {
+    PopupRequestMsg request = popupRequest(1, "q", {{7, "A"}, {7, std::string{"B\0rest", 6}}});
+    request.StepNumber = 4;
+    request.ButtonCount = 3;
+    request.ButtonValues.push_back(9);
+    call(&IQelApiCB::PopupNotification, request);
+    EXPECT_THAT(host.take(), ElementsAre(mirror("apilog",
+                                                "<popupnotification style='1' step='4' buttonCount='3' text='q'/>"
+                                                "<button id='7' text='B'/>"),
+                                         HasSubstr(answer("qel_popup_2_btn", "B") + "</row>")));
+}
+
+TEST_F(Popups, ClosingAllClosesThoseThatWaitForAnAnswer) {
+    call(&IQelApiCB::CertDlgNotification, {.Style = 0});
+    call(&IQelApiCB::CertDlgNotification, {.Style = 1});
+    for (const int32_t style : {2, 7, 8, 9, 12, 6, 13}) {
+        call(&IQelApiCB::PopupNotification, popupRequest(style, "x", {{1, "A"}}));
+    }
+    host.take();
+    shim.CloseAllPopups();
+    EXPECT_THAT(host.take(), ElementsAre(disposed("qel_aup_popup"), disposed("cancel_confirmation_popup"),
+                                         disposed("rem_save_as_popup"), disposed("cert_warning_popup"),
+                                         disposed("cert_blocked_popup")));
+    EXPECT_THAT(log.messages(RK_WARN), Contains("No popup found of the given ID").Times(1));
+}
+
+using Certificates = ShimTest;
+
+TEST_F(Certificates, ABlockedServerGetsOneDialogAtATime) {
+    const std::string dialog = popup("id='cert_blocked_popup' type='certBlocked' server='s'",
+                                     answer("cblocked_change_settings_btn", "Change Settings\xE2\x80\xA6") +
+                                         answer("cblocked_cancel_btn", "Keep Me Safe") +
+                                         "<closebutton id='cblocked_close_btn' OnClose='cblocked_close_btn_OnClose'/>");
+    EXPECT_EQ(call(&IQelApiCB::CertDlgNotification, {.ServerName = "s"}), 0);
+    EXPECT_EQ(call(&IQelApiCB::CertDlgNotification, {.ServerName = "s"}), 0);
+    EXPECT_EQ(call(&IQelApiCB::CertDlgNotification, {.Style = 2}), -4);
+    EXPECT_THAT(host.take(), ElementsAre(dialog, disposed("cert_blocked_popup"), dialog));
+    EXPECT_TRUE(log.has(RK_ERROR, "Invalid type given for cert dialog 2"));
+}
+
+TEST_F(Certificates, AWarningListsItsProblems) {
+    EXPECT_THAT(screensOf(&IQelApiCB::CertDlgNotification, {1, 0, "s", "", {"P1", "P2"}}),
+                ElementsAre(popup("id='cert_warning_popup' type='certWarning' server='s' certErrors='P1\nP2' "
+                                  "allowImport='false'",
+                                  "<checkbox id='cwarn_import_cert_checkbox' label='Always trust this server' "
+                                  "checked='false'/><button id='cwarn_connect_btn' label='Connect Anyway' "
+                                  "OnPress='cwarn_connect_btn_OnPress' OnPressID='cwarn_import_cert_checkbox'/>" +
+                                      answer("cwarn_cancel_btn", "Cancel Connection") +
+                                      "<closebutton id='cwarn_close_btn' OnClose='cwarn_close_btn_OnClose'/>")));
+
+    shim.SetLaunchMode(kLaunchModeWebAgent);
+    EXPECT_THAT(screensOf(&IQelApiCB::CertDlgNotification, {1, 2, "s", "", {"", "P2"}}),
+                ElementsAre(disposed("cert_warning_popup"), HasSubstr("certErrors=' P2' allowImport='true'")));
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// Tests drive the shim through its two interfaces and read the XML, in the short form of FakeHost.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qelshim/ipcmsg/message_types.h"
+#include "qelshim/shim/qelshim.h"
+#include "support/bytes.h"
+#include "support/config_file.h"
+#include "support/fake_agent.h"
+#include "support/fake_host.h"
+#include "support/log_capture.h"
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+// The frames of the notices, and the controls that appear most often.
+
+inline std::string update(const std::string& content, const std::string& attributes = "T") {
+    return "<vtguiNotice M type='update' " + attributes + ">" + content + "</vtguiNotice>";
+}
+
+inline std::string popup(const std::string& attributes, const std::string& content = "") {
+    const std::string rest = content.empty() ? "/>" : ">" + content + "</popup>";
+    return "<vtguiNotice M type='popup'><popup T " + attributes + rest + "</vtguiNotice>";
+}
+
+inline std::string disposed(const std::string& id) {
+    return popup("id='" + id + "' dispose='true'");
+}
+
+inline std::string window(const std::string& attributes) {
+    return popup("id='qel_remediaton_popup' type='remediation' " + attributes);
+}
+
+inline std::string mirror(const std::string& tag, const std::string& content) {
+    return "<vtguiNotice M type='apilog' tag='" + tag + "' T>" + content + "</vtguiNotice>";
+}
+
+inline const std::string kOn = "hidden='false' disabled='false'";
+inline const std::string kOff = "hidden='true' disabled='false'";
+inline const std::string kGrey = "hidden='false' disabled='true'";
+inline const std::string kOffGrey = "hidden='true' disabled='true'";
+
+inline std::string label(const std::string& id, const std::string& value, const std::string& state) {
+    return "<label id='" + id + "' value='" + value + "' color='black' " + state + "/>";
+}
+
+inline std::string tipped(const std::string& id, const std::string& value, const std::string& state) {
+    return "<label id='" + id + "' value='" + value + "' tooltip='" + value + "' color='black' " + state + "/>";
+}
+
+inline std::string button(const std::string& id, const std::string& text, const std::string& state) {
+    return "<button id='" + id + "' label='" + text + "' tooltip='" + text + "' " + state + "/>";
+}
+
+inline std::string timer(const std::string& id, const std::string& value, const std::string& state) {
+    return "<timer id='" + id + "' value='" + value + "' " + state + "/>";
+}
+
+inline std::string meter(const std::string& id, const std::string& value, const std::string& hidden) {
+    return "<progressmeter id='" + id + "' progressvalue='" + value + "' progressupper='100' hidden='" + hidden + "'/>";
+}
+
+// Elements of one name that hold only a label each.
+inline std::string labelled(const std::string& element, const std::vector<std::string>& labels) {
+    std::string all;
+    for (const std::string& each : labels) {
+        all += "<" + element + " label='" + each + "'/>";
+    }
+    return all;
+}
+
+inline std::string listRow(const std::string& id, const std::vector<std::string>& columns) {
+    return "<listrow id='" + id + "'>" + labelled("listrowcolumn", columns) + "</listrow>";
+}
+
+inline PopupRequestMsg popupRequest(int32_t style, const std::string& text, const PopupButtons& buttons = {}) {
+    PopupRequestMsg request{.Style = style, .ButtonCount = static_cast<uint32_t>(buttons.size()), .Text = text};
+    for (const PopupButton& each : buttons) {
+        request.ButtonValues.push_back(each.value);
+        request.ButtonLabels.push_back(each.label);
+    }
+    return request;
+}
+
+// Required and manual; optional and automatic; required, automatic and met.
+inline RequirementListMsg threeRequirements() {
+    return {.Items = {{.id = 10, .enforce = 0, .manual = 1, .status = 1, .name = "A", .description = "a"},
+                      {.id = 20, .enforce = 1, .manual = 0, .status = 1, .name = "B", .description = "b"},
+                      {.id = 30, .enforce = 0, .manual = 0, .status = 0, .name = "C", .description = "c"}}};
+}
+
+// A registered shim whose callbacks the test calls itself. It touches no port.
+class ShimTest : public testing::Test {
+protected:
+    ShimTest() { host.registerWith(shim); }
+
+    template <typename Record>
+    int32_t call(int32_t (IQelApiCB::*callback)(const Record*), const std::type_identity_t<Record>& record) {
+        return (static_cast<IQelApiCB&>(shim).*callback)(&record);
+    }
+
+    // The notices that one callback brings about, without its mirror.
+    template <typename Record>
+    std::vector<std::string> screensOf(int32_t (IQelApiCB::*callback)(const Record*),
+                                       const std::type_identity_t<Record>& record) {
+        host.take();
+        call(callback, record);
+        return host.takeScreens();
+    }
+
+    std::vector<std::string> status(const StepStatusMsg& record) {
+        return screensOf(&IQelApiCB::StatusNotification, record);
+    }
+
+    std::vector<std::string> layout() { return screensOf(&IQelApiCB::ProfileChangeNotification, {{9}}); }
+
+    void offerRescan() { config.set("<EnableRescanButton>1</EnableRescanButton>"); }
+
+    ConfigFile config;
+    LogCapture log;
+    FakeHost host;
+    CQelApiShim shim;
+};
+
+// The same shim, started and connected to an agent.
+class StartedShimTest : public ShimTest {
+protected:
+    void start(uint32_t launchMode = kLaunchModeAgent) {
+        agent.emplace(agentPortFor(launchMode));
+        shim.SetLaunchMode(launchMode);
+        ASSERT_EQ(shim.Start(), kResultOk);
+        agent->accept();
+        ASSERT_EQ(agent->nextPacket().type, MSG_US_NEW_CONNECTION);
+    }
+
+    ~StartedShimTest() override {
+        host.onNotice = nullptr;
+        shim.Unregister();
+    }
+
+    std::optional<FakeAgent> agent;
+};

@@ -1,0 +1,226 @@
+#include "shim_fixture.h"
+
+namespace {
+
+using Tile = ShimTest;
+
+// The buttons of a notice that stand after the time warning, in their order: "+" shown, "-" hidden, "!" disabled.
+std::string lastButtons(const std::string& xml) {
+    XmlDoc notice;
+    notice.Parse(("<n>" + xml.substr(xml.find("<label id='rem_time_remaining_warning_img'"))).c_str());
+    std::string summary;
+    for (XmlNode each = notice.FirstNode("n").FirstChild("button"); !each.IsNull(); each = each.NextSibling("button")) {
+        summary += (each.GetAttribute("hidden") == "true" ? " -" : " +") + each.GetAttribute("id") +
+                   (each.GetAttribute("disabled") == "true" ? "!" : "");
+    }
+    return summary.substr(1);
+}
+
+TEST_F(Tile, AStatusBringsItsMirrorTheStatisticsAndThenTheTile) {
+    call(&IQelApiCB::StatusNotification, {.Status = 5,
+                                          .RemStatus = 1,
+                                          .Phase = 4,
+                                          .StepNumber = 3,
+                                          .Progress = 250,
+                                          .Attention = 1,
+                                          .Cancellable = 1,
+                                          .Restartable = 1,
+                                          .Description1 = "one",
+                                          .Description2 = "two"});
+    const std::vector<std::string> notices = host.take();
+    ASSERT_EQ(notices.size(), 4u);
+    EXPECT_EQ(notices[0], mirror("apilog",
+                                 "<statusnotification status='5' compliant='0' remStatus='1' phase='4' step='3' "
+                                 "progress='250' attention='0' cancelable='0' restartable='0' description1='one' "
+                                 "description2='two'/>"));
+    EXPECT_THAT(notices[1], HasSubstr("id='stat_outlinelistbox'"));
+    EXPECT_THAT(notices[2], HasSubstr("id='overview_stat_outlinelistbox'"));
+    // clang-format off
+    EXPECT_EQ(notices[3], update(
+        "<traystate id='tray_state_string' value='[457]'/>" +
+        tipped("simple_status", "one", kOn) +
+        "<log messagehistory='one'/>" +
+        tipped("simple_second_status", "two", kOff) +
+        meter("simple_progress_meter", "100", "false") +
+        label("simple_progress_percent", "100%", kOn) +
+        button("detail_tile_label", "[404]", kOn) +
+        meter("rem_progress_bar", "100", "false") +
+        label("rem_progress_percent", "100%", kOn) +
+        label("rem_progress_label", "[415]", kOff) +
+        label("rem_time_remaining_warning", " ", kOff) +
+        label("rem_time_remaining_warning_img", " ", kOff) +
+        button("simple_action_btn", "[426]", kOn) +
+        button("rem_cancel_btn", "[426]", kOn) +
+        button("rem_done_btn", "[428]", kOff) +
+        button("qel_try_again_btn", "[427]", kOff) +
+        button("rem_skipall_btn", "[437]", kOff),
+        "T state='Transition'"));
+    // clang-format on
+}
+
+TEST_F(Tile, AFailedResultWithoutProgressShowsItsReason) {
+    shim.SetLaunchMode(kLaunchModeWebAgent);
+    EXPECT_THAT(
+        status({.Status = 4, .Compliant = 1, .Progress = -1, .Description1 = "No", .Description2 = "why"}).back(),
+        HasSubstr(tipped("simple_status", "No", kOn) + tipped("qel_panel_message_history", "No why", kOn) +
+                  "<log messagehistory='No why'/>" + button("save_report_btn", "[487]", kOn) +
+                  button("quit_btn", "[485]", kOn) + tipped("simple_second_status", "why", kOn) +
+                  meter("simple_progress_meter", "-1", "true") + label("simple_progress_percent", "-1%", kOff) +
+                  button("detail_tile_label", "[404]", kOffGrey) + meter("rem_progress_bar", "-1", "true")));
+
+    EXPECT_THAT(status({.Status = 4, .Compliant = 2}).back(),
+                HasSubstr("<log messagehistory=''/>" + button("quit_btn", "[485]", kOn)));
+    EXPECT_THAT(status({.Status = 7}).back(), HasSubstr("value='[458]'/>" + button("save_report_btn", "[487]", kOn)));
+}
+
+TEST_F(Tile, EachStatusHasItsStateAndTrayText) {
+    const struct {
+        std::vector<int32_t> statuses;
+        int32_t compliant;
+        std::string state;
+        std::string tray;
+    } cases[] = {
+        {{0, 4, 6}, 0, " state='Neutral'", "[458]"}, {{1, 16}, 2, " state='Attention'", "[482]"},
+        {{17}, 0, " state='Attention'", "[484]"},    {{2, 3, 5, 8, 10, 11}, 1, " state='Transition'", "[457]"},
+        {{4}, 1, " state='NonCompliant'", "[456]"},  {{4}, 2, " state='Good'", "[455]"},
+        {{7}, 2, " state='Error'", "[458]"},         {{-1, 9, 15, 18}, 2, "", "[458]"},
+    };
+    for (const auto& each : cases) {
+        for (const int32_t number : each.statuses) {
+            log.clear();
+            EXPECT_THAT(status({.Status = number, .Compliant = each.compliant}).back(),
+                        HasSubstr("T" + each.state + "><traystate id='tray_state_string' value='" + each.tray + "'/>"));
+            EXPECT_EQ(log.has(RK_ERROR, "StatusNotification invalid state"), each.state.empty()) << number;
+        }
+    }
+    host.texts[458] = nullptr;
+    EXPECT_THAT(status({}).back(), Not(HasSubstr("traystate")));
+}
+
+TEST_F(Tile, TheGracePeriodShowsOnlyItsTimer) {
+    const std::string tray = "<traystate id='tray_state_string' value='[482]'/>";
+    EXPECT_THAT(status({.Status = 16, .Description1 = "3600"}),
+                ElementsAre(update(tray + label("qel_grace_period_timer_label", "[413]", kOn) +
+                                       timer("qel_grace_period_timer", "3600", kOn),
+                                   "T state='Attention'")));
+    EXPECT_THAT(status({.Status = 16}), ElementsAre(HasSubstr(label("qel_grace_period_timer_label", "", kOff) +
+                                                              timer("qel_grace_period_timer", "", kOff))));
+}
+
+TEST_F(Tile, ATimeWarningAlertsTheWindowAndLeavesItOpen) {
+    for (const auto& [number, color] : {std::pair{10, "black"}, {11, "red"}}) {
+        const auto notices = status({.Status = number, .StepNumber = -1, .Description1 = "Hurry"});
+        EXPECT_EQ(notices.front(), window("attention='true'"));
+        EXPECT_THAT(notices.back(),
+                    HasSubstr("<label id='rem_time_remaining_warning' value='Hurry' color='" + std::string{color} +
+                              "' " + kOn + "/>" + label("rem_time_remaining_warning_img", " ", kOn)));
+    }
+    EXPECT_THAT(status({.Status = 11}).back(), HasSubstr(label("rem_time_remaining_warning", " ", kOff)));
+}
+
+TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
+    const StepStatusMsg finished{.Status = 4, .RemStatus = 2, .StepNumber = -1, .Cancellable = 1};
+    const StepStatusMsg onlyOptionalLeft{.Status = 1, .RemStatus = 2, .Cancellable = 1};
+    const struct {
+        StepStatusMsg record;
+        const char* plain;
+        const char* web;
+    } cases[] = {
+        {finished, "+rem_done_btn -simple_action_btn -rem_cancel_btn -qel_try_again_btn -rem_skipall_btn",
+         "+rem_done_btn -simple_action_btn -rem_cancel_btn! -qel_try_again_btn -rem_skipall_btn"},
+        {onlyOptionalLeft, "+rem_skipall_btn -qel_try_again_btn -simple_action_btn -rem_cancel_btn -rem_done_btn",
+         "+rescan_btn +save_report_btn +rem_skipall_btn -qel_try_again_btn -simple_action_btn -rem_cancel_btn! "
+         "-rem_done_btn"},
+        {{.Cancellable = 1, .Restartable = 1},
+         "+simple_action_btn +rem_cancel_btn -rem_done_btn -qel_try_again_btn -rem_skipall_btn",
+         "+simple_action_btn +rem_cancel_btn +rescan_btn +save_report_btn -rem_done_btn -qel_try_again_btn "
+         "-rem_skipall_btn"},
+        {{.Restartable = 1},
+         "+qel_try_again_btn -simple_action_btn -rem_cancel_btn -rem_done_btn -rem_skipall_btn",
+         "+save_report_btn +quit_btn +qel_try_again_btn -simple_action_btn -rem_cancel_btn! -rem_done_btn "
+         "-rem_skipall_btn"},
+        {{},
+         "+rem_cancel_btn! -rem_skipall_btn -qel_try_again_btn -simple_action_btn -rem_done_btn",
+         "-rem_cancel_btn! -rem_skipall_btn -qel_try_again_btn -simple_action_btn -rem_done_btn"},
+    };
+    for (const auto& each : cases) {
+        shim.SetLaunchMode(kLaunchModeWebAgent);
+        EXPECT_EQ(lastButtons(status(each.record).back()), each.web);
+        shim.SetLaunchMode(kLaunchModeAgent);
+        EXPECT_EQ(lastButtons(status(each.record).back()), each.plain);
+    }
+
+    // Nothing can be skipped while a required update is missing, and a standing rescan button is left alone.
+    call(&IQelApiCB::PostureNotification, threeRequirements());
+    offerRescan();
+    EXPECT_EQ(lastButtons(status(onlyOptionalLeft).back()),
+              "+simple_action_btn +rem_cancel_btn -rem_done_btn -rem_skipall_btn");
+}
+
+using NotificationWindow = ShimTest;
+
+TEST_F(NotificationWindow, TakesOverThePanelUntilAnEmptyBodyEndsIt) {
+    // clang-format off
+    EXPECT_THAT(screensOf(&IQelApiCB::SetNotificationData, {"title", "what", "how", "", "https://example.com"}),
+        ElementsAre(update(
+            button("rem_req_active_not_launch_btn", "[435]", kOn) +
+            label("rem_req_active_title", "title", kOn) +
+            label("rem_req_active_desc_title", "what", kOn) +
+            label("rem_req_active_desc", "how", kOn) +
+            button("rem_cancel_btn", "[426]", kOn) +
+            button("detail_tile_label", "[404]", kOn) +
+            button("rem_retry_btn", "[427]", kOff) +
+            button("rem_req_active_start_btn", "[434]", kOff) +
+            button("simple_action_btn", "[426]", kOff) +
+            button("rem_hide_btn", "[425]", kOff) +
+            button("rem_req_active_skip_btn", "[436]", kOff) +
+            label("rem_time_remaining_warning", "", kOff) +
+            label("rem_time_remaining_warning_img", "", kOff))));
+    // clang-format on
+    EXPECT_THAT(screensOf(&IQelApiCB::SetNotificationData, {.m_strButtonText = "no link"}),
+                ElementsAre(HasSubstr(button("rem_req_active_not_launch_btn", "", kOff))));
+    EXPECT_THAT(screensOf(&IQelApiCB::ShowNotificationWindow, " "), ElementsAre(window("show='true'")));
+
+    const std::vector<std::string> meanwhile = status({.Status = 5, .StepNumber = -1, .Progress = 40});
+    EXPECT_THAT(meanwhile, Not(Contains(window("show='false'"))));
+    EXPECT_THAT(meanwhile.back(), testing::AllOf(HasSubstr("40%"), Not(HasSubstr("<button"))));
+
+    EXPECT_THAT(
+        screensOf(&IQelApiCB::ShowNotificationWindow, ""),
+        ElementsAre(update(button("detail_tile_label", "[404]", kOff) + button("simple_action_btn", "[426]", kOff)),
+                    window("show='false'")));
+    EXPECT_THAT(status({}).back(), HasSubstr("<button"));
+}
+
+using Connection = ShimTest;
+
+TEST_F(Connection, LosingTheAgentShowsTheFailureTile) {
+    EXPECT_EQ(shim.IpcNotification(IpcEventCode::Connect), 0);
+    EXPECT_EQ(shim.IpcNotification(IpcEventCode{6}), -2);
+    EXPECT_THAT(host.take(), IsEmpty());
+
+    shim.SetLaunchMode(kLaunchModeWebAgent);
+    EXPECT_EQ(shim.IpcNotification(IpcEventCode::Timeout), 0);
+    // clang-format off
+    EXPECT_THAT(host.take(), ElementsAre(
+        "<vtguiNotice type='update' T M state='Error'>"
+        "<label id='simple_tile_label' value='[403]:' tooltip='[403]' color='black' hidden='false' disabled='false'/>" +
+        tipped("simple_status", "[445]", kOn) +
+        "<log messagehistory='[445]'/>" +
+        tipped("simple_second_status", "[446]", kOn) +
+        button("simple_action_btn", "[426]", kOff) +
+        button("detail_tile_label", "[404]", kOff) +
+        label("simple_progress_percent", " ", kOff) +
+        label("qel_grace_period_timer_label", "", kOff) +
+        timer("qel_grace_period_timer", "", kOff) +
+        meter("simple_progress_meter", "0", "true") +
+        button("save_report_btn", "[487]", kOn) +
+        button("quit_btn", "[485]", kOn) +
+        "</vtguiNotice>",
+        HasSubstr("detail_tile_label"),
+        window("show='false'")));
+    // clang-format on
+    EXPECT_THAT(log.messages(RK_INFO), ElementsAre("IpcNotification: CONNECT", "IpcNotification: TIMEOUT"));
+}
+
+}  // namespace
