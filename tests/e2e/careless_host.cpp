@@ -1,0 +1,69 @@
+// A host that starts the plug-in, lets the agent flood it, and leaves without stopping it in time:
+//
+//     careless_host exit      just returns from main
+//     careless_host unload    frees the DLL first
+//     careless_host late      stops it while the process exits, after Windows has ended the receive thread
+#include <atomic>
+#include <string_view>
+
+#include "loaded_plugin.h"
+#include "support/wait.h"
+
+namespace {
+
+class CountingHost final : public PresentationHost, public HostStringTable {
+public:
+    int32_t DeliverNotice(uint32_t, const char*) override {
+        if (stall) {
+            stalled = true;
+            Sleep(INFINITE);
+        }
+        return ++notices;
+    }
+    void PluginDetached(uint32_t) override {}
+    int32_t GetString(uint32_t, char*, uint32_t*) override { return kResultFailed; }
+
+    std::atomic<int> notices{0};
+    std::atomic<bool> stall{false};
+    std::atomic<bool> stalled{false};
+};
+
+bool floodGoesOn(const CountingHost& host) {
+    const int enough = host.notices + 100;
+    return waitUntil([&] { return host.notices > enough; });
+}
+
+// The process exits with 0 only when this has run to its end.
+void WINAPI stopAtExit(void* owner) {
+    PluginDll::Owner& plugin = *static_cast<PluginDll::Owner*>(owner);
+    plugin->Stop(0);
+    plugin->Unregister();
+    plugin.reset();
+    TerminateProcess(GetCurrentProcess(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Nothing is deleted: the plug-in goes on using all of it.
+    auto* const dll = new PluginDll;
+    auto* const host = new CountingHost;
+    auto* const plugin = new PluginDll::Owner{dll->create()};
+    (*plugin)->Register("careless", 0, host, host);
+    if (argc != 2 || (*plugin)->Start() != kResultOk || !floodGoesOn(*host)) {
+        return 1;
+    }
+    const std::string_view way = argv[1];
+    if (way == "unload") {
+        FreeLibrary(dll->module());
+        return floodGoesOn(*host) ? 0 : 1;
+    }
+    if (way == "late") {
+        host->stall = true;
+        if (waitUntil([&] { return host->stalled.load(); })) {
+            FlsSetValue(FlsAlloc(stopAtExit), plugin);
+        }
+        return 1;
+    }
+    return 0;
+}
