@@ -2,10 +2,12 @@
 //
 //     careless_host exit      just returns from main
 //     careless_host unload    frees the DLL first
-//     careless_host late      stops it while the process exits, after Windows has ended the receive thread
+//     careless_host late      stops it while the process exits, after Windows has ended the receive thread,
+//                             and then signals the event named by kStoppedLateEvent
 #include <atomic>
 #include <string_view>
 
+#include "careless_host.h"
 #include "loaded_plugin.h"
 #include "support/wait.h"
 
@@ -33,13 +35,14 @@ bool floodGoesOn(const CountingHost& host) {
     return waitUntil([&] { return host.notices > enough; });
 }
 
-// The process exits with 0 only when this has run to its end.
+// Wine keeps the exit code of a process that is already exiting, so the end is told by an event.
 void WINAPI stopAtExit(void* owner) {
     PluginDll::Owner& plugin = *static_cast<PluginDll::Owner*>(owner);
     plugin->Stop(0);
     plugin->Unregister();
     plugin.reset();
-    TerminateProcess(GetCurrentProcess(), 0);
+    const UniqueHandle stopped{OpenEventW(EVENT_MODIFY_STATE, FALSE, kStoppedLateEvent)};
+    SetEvent(stopped.get());
 }
 
 }  // namespace

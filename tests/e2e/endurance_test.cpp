@@ -6,7 +6,9 @@
 #include <set>
 #include <thread>
 
+#include "careless_host.h"
 #include "e2e_fixture.h"
+#include "libcommon/ansi_text.h"
 #include "support/open_handles.h"
 
 namespace {
@@ -173,16 +175,19 @@ TEST(Unloading, TwoHundredRoundsLeaveNothingBehind) {
         for (int round = 0; round < rounds && !testing::Test::HasFailure(); round += 2) {
             loadRunAndUnload(agent, kLaunchModeAgent);
             loadRunAndUnload(webAgent, kLaunchModeWebAgent);
-            EXPECT_EQ(GetModuleHandleW(PluginDll::kName), nullptr);
         }
     };
     // As in a real host, its own library stays loaded, and so do the Windows libraries that it uses as well.
     const UniqueModule calderlib{LoadLibraryW(L"Calderlib.dll")};
     run(4);
+    // The DLL stays for the rest of the process: what its runtime keeps is then kept once, not once a load.
+    const HMODULE kept = GetModuleHandleW(PluginDll::kName);
+    EXPECT_NE(kept, nullptr);
 
     const Usage before;
     run(kRounds);
     const Usage after;
+    EXPECT_EQ(GetModuleHandleW(PluginDll::kName), kept);
     EXPECT_LE(after.handles, before.handles);
     EXPECT_LE(after.threadSlots, before.threadSlots);
     EXPECT_LT(after.heapBytes - before.heapBytes, kRounds * 8);
@@ -202,21 +207,26 @@ TEST(Unloading, TheMeasureSeesADeliberateLeak) {
 
 TEST(Unloading, AHostThatNeverStopsThePluginStillExits) {
     FakeAgent agent{agentPortFor(kLaunchModeAgent)};
-    for (std::wstring command : {L"careless_host.exe exit", L"careless_host.exe unload", L"careless_host.exe late"}) {
+    const UniqueHandle stoppedLate{CreateEventW(nullptr, TRUE, FALSE, kStoppedLateEvent)};
+    for (std::wstring way : {L"exit", L"unload", L"late"}) {
+        SCOPED_TRACE(wideToAnsi(way.c_str()));
+        std::wstring command = L"careless_host.exe " + way;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
-        ASSERT_TRUE(
-            CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
         const UniqueHandle process{started.hProcess};
         const UniqueHandle thread{started.hThread};
 
         agent.accept();
         const std::jthread flood{[&] { EXPECT_ANY_THROW(for (;;) agent.send(MSG_SU_STEP_STATUS, StepStatusMsg{})); }};
         DWORD exitCode = STILL_ACTIVE;
-        EXPECT_TRUE(
-            waitUntil([&] { return GetExitCodeProcess(process.get(), &exitCode) && exitCode != STILL_ACTIVE; }));
-        EXPECT_EQ(exitCode, 0u);
+        EXPECT_TRUE(waitUntil([&] { return GetExitCodeProcess(process.get(), &exitCode) && exitCode != STILL_ACTIVE; }));
+        if (way == L"late") {
+            EXPECT_EQ(WaitForSingleObject(stoppedLate.get(), 0), WAIT_OBJECT_0);
+        } else {
+            EXPECT_EQ(exitCode, 0u);
+        }
         TerminateProcess(process.get(), 1);
     }
 }

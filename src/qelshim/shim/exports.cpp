@@ -32,7 +32,3 @@ bool DisposePlugin(Plugin* plugin) {
     }
     return true;
 }
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, void*) {
-    return TRUE;
-}
