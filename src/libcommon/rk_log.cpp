@@ -19,11 +19,23 @@ namespace {
 HANDLE g_mutex = nullptr;
 rk_log_context* g_context = nullptr;
 
-// The union of the sinks' masks, written under the mutex and read without it.
-std::atomic<uint32_t> g_wantedLevels{RK_OFF};
+// The union of the masks of the plain sinks, and that of the encrypted ones. Written under the
+// mutex and read without it, so that a record which no sink takes costs no wait.
+std::atomic<uint32_t> g_wantedLevels[2]{RK_OFF, RK_OFF};
+
+void noteWantedLevels(const rk_log_context* log) {
+    uint32_t wanted[2] = {RK_OFF, RK_OFF};
+    if (log != nullptr) {
+        for (const LogSink* sink : {&log->eventSink, &log->fileSink, &log->callbackSink}) {
+            wanted[sink->encrypted] |= sink->mask;
+        }
+    }
+    g_wantedLevels[false] = wanted[false];
+    g_wantedLevels[true] = wanted[true];
+}
 
 void releaseLog() {
-    g_wantedLevels = RK_OFF;
+    noteWantedLevels(nullptr);
     free_key_handles();
     delete std::exchange(g_context, nullptr);
     rk_mutex_destroy(&g_mutex);
@@ -53,7 +65,7 @@ int changeLog(Change change) {
 int setLevel(LogSink rk_log_context::*sink, int level) {
     return changeLog([&](rk_log_context& log) {
         log.*sink = {.mask = static_cast<uint32_t>(level & RK_ALL), .encrypted = (level & RK_ENCRYPT) != 0};
-        g_wantedLevels = log.eventSink.mask | log.fileSink.mask | log.callbackSink.mask;
+        noteWantedLevels(&log);
     });
 }
 
@@ -102,8 +114,8 @@ LockedLog::~LockedLog() {
     }
 }
 
-bool logWantsLevel(int level) {
-    return (g_wantedLevels.load(std::memory_order_acquire) & level) != 0;
+bool logWantsLevel(int level, bool encrypt) {
+    return (g_wantedLevels[encrypt].load(std::memory_order_acquire) & level) != 0;
 }
 
 int rk_log_init() {

@@ -47,7 +47,8 @@ inline constexpr uint8_t RK_ENCRYPTED_RECORD = 1;
 #define RK_LOG_AS(function, level, ...) rk_log(level, RK_PLAIN_RECORD, kLogSource, function, __LINE__, __VA_ARGS__)
 #define RK_LOG_OSERROR_AS(function, level, ...) rk_log_oserror(level, kLogSource, function, __LINE__, __VA_ARGS__)
 
-// A call that no sink takes costs one atomic read. A record is cut at 4095 characters.
+// A call that no sink takes returns before it formats anything or waits for the mutex. A record is
+// cut at 4095 characters.
 void rk_log(int level, uint8_t encrypt, const char* file, const char* function, int line, const char* format, ...)
     RK_PRINTF(6, 7);
 void rk_log_oserror(int level, const char* file, const char* function, int line, const char* format, ...)

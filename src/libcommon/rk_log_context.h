@@ -64,8 +64,8 @@ private:
     rk_log_context* m_context = nullptr;
 };
 
-// Whether any sink's mask holds one of these levels. Takes no lock.
-bool logWantsLevel(int level);
+// Whether a sink that takes records of this kind has one of these levels in its mask. Takes no lock.
+bool logWantsLevel(int level, bool encrypt);
 
 // One entry in the Windows event log, whatever the sink's mask says.
 void writeToEventLog(int level, const char* text);

@@ -173,19 +173,19 @@ void writeToEventLog(int level, const char* text) {
 }
 
 void rk_log(int level, uint8_t encrypt, const char* file, const char* function, int line, const char* format, ...) {
-    if (!logWantsLevel(level) || file == nullptr || function == nullptr || format == nullptr) {
+    const bool encrypted = encrypt != RK_PLAIN_RECORD && !rk_path_app_is_pellwick();
+    if (!logWantsLevel(level, encrypted) || file == nullptr || function == nullptr || format == nullptr) {
         return;
     }
     const LastErrorKeeper keeper;
     va_list arguments;
     va_start(arguments, format);
-    logRecord(level, encrypt != RK_PLAIN_RECORD && !rk_path_app_is_pellwick(), {file, function, line}, format,
-              arguments);
+    logRecord(level, encrypted, {file, function, line}, format, arguments);
     va_end(arguments);
 }
 
 void rk_log_oserror(int level, const char* file, const char* function, int line, const char* format, ...) {
-    if (!logWantsLevel(level) || file == nullptr || function == nullptr || format == nullptr) {
+    if (!logWantsLevel(level, false) || file == nullptr || function == nullptr || format == nullptr) {
         return;
     }
     const LastErrorKeeper keeper;

@@ -92,14 +92,18 @@ int rk_localtime(const __time64_t* time, tm* out) {
 int rk_format_log_time(uint64_t milliseconds, char* buffer, uint32_t size, uint32_t* length) {
     const auto seconds = static_cast<__time64_t>(milliseconds / RK_MS_PER_SECOND);
     tm local{};
-    char dayAndTime[sizeof "Fri Dec 18 21:30:55"];
+    // Room for the longer names of other locales; the whole text is cut to as much.
+    char dayAndTime[sizeof "Fri Dec 18 21:30:55.123 2026"];
     char year[sizeof "2026"];
     if (buffer == nullptr || size == 0 || rk_localtime(&seconds, &local) != RK_OK ||
         strftime(dayAndTime, sizeof dayAndTime, "%a %b %d %H:%M:%S", &local) == 0 ||
         strftime(year, sizeof year, "%Y", &local) == 0) {
         return RK_FAILED;
     }
-    rk_snprintf(buffer, size, "%s.%03u %s", dayAndTime, static_cast<unsigned>(milliseconds % RK_MS_PER_SECOND), year);
+    char text[sizeof dayAndTime];
+    rk_snprintf(text, sizeof text, "%s.%03u %s", dayAndTime, static_cast<unsigned>(milliseconds % RK_MS_PER_SECOND),
+                year);
+    rk_strlcpy(buffer, text, size);
     if (length != nullptr) {
         *length = static_cast<uint32_t>(std::strlen(buffer));
     }

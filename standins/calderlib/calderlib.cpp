@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cstring>
+#include <string_view>
 #include <utility>
 
 struct CManualLock::State {
@@ -55,11 +54,9 @@ const wchar_t* UITranslator::operator[](const std::string& key) {
 }
 
 size_t safe_strlcpyA(char* dst, const char* src, size_t size) {
-    const size_t length = std::strlen(src);
-    if (size > 0) {
-        const size_t count = std::min(length, size - 1);
-        std::memcpy(dst, src, count);
-        dst[count] = '\0';
+    const std::string_view text = src != nullptr ? src : "";
+    if (dst != nullptr && size > 0) {
+        dst[text.copy(dst, size - 1)] = '\0';
     }
-    return length;
+    return text.size();
 }

@@ -161,20 +161,29 @@ TEST_F(Log, AnOsErrorIsTheOneAtTheCallAndSurvivesIt) {
     EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(StartsWith("retrieving error string failed with errno=")));
 }
 
-TEST_F(Log, ACallThatNoSinkTakesDoesNotWaitForTheMutex) {
+TEST_F(Log, ACallThatNoSinkTakesNeitherFormatsNorWaitsForTheMutex) {
     rk_log_setup(RK_ERROR, RK_OFF, RK_WARN, nullptr, listen, nullptr);
     int waits = 0;
     const IMPORT_SWAP(WaitForSingleObject) wait{[&](HANDLE handle, DWORD limit) {
         ++waits;
         return IMPORT_SWAP(WaitForSingleObject)::real(handle, limit);
     }};
+    // A record begins with its time stamp.
+    int clockReadings = 0;
+    const IMPORT_SWAP(GetSystemTime) clock{[&](SYSTEMTIME* now) {
+        ++clockReadings;
+        IMPORT_SWAP(GetSystemTime)::real(now);
+    }};
     RK_LOG(RK_TRACE, "unheard");
     RK_LOG_OSERROR(RK_INFO, "unheard");
-    EXPECT_EQ(waits, 0);
+    rk_log(RK_WARN, RK_ENCRYPTED_RECORD, "f", "g", 1, "no sink is encrypted");
+    EXPECT_EQ(std::pair(waits, clockReadings), std::pair(0, 0));
     EXPECT_THAT(g_heard, IsEmpty());
 
     RK_LOG(RK_WARN, "heard");
     EXPECT_GT(waits, 0);
+    EXPECT_EQ(clockReadings, 1);
+    EXPECT_THAT(g_heard, ElementsAre("2 heard"));
 }
 
 TEST(LogLevels, NamesAndMasks) {

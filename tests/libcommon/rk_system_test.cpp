@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "libcommon/rk_dlhandler.h"
 #include "libcommon/rk_status.h"
 #include "libcommon/rk_string.h"
@@ -161,9 +164,33 @@ TEST(Account, IsLocalSystemOnlyWithThatSid) {
     EXPECT_EQ(rk_is_local_system(), RK_YES);
 }
 
+// Changes the groups that Windows reports for a token.
+class EditedGroups {
+public:
+    explicit EditedGroups(std::function<void(TOKEN_GROUPS&)> edit)
+        : m_swap{[edit](HANDLE token, TOKEN_INFORMATION_CLASS kind, void* block, DWORD size, DWORD* needed) {
+              const BOOL result = IMPORT_SWAP(GetTokenInformation)::real(token, kind, block, size, needed);
+              if (result && kind == TokenGroups) {
+                  edit(*static_cast<TOKEN_GROUPS*>(block));
+              }
+              return result;
+          }} {}
+
+private:
+    IMPORT_SWAP(GetTokenInformation) m_swap;
+};
+
 TEST(Account, IsAdminWhenAnyGroupIsTheAdministrators) {
     // Wine's user is one, as is anyone who runs the tests on a Windows of their own.
     EXPECT_EQ(rk_is_admin(), RK_YES);
+    {
+        // As in the filtered token of an administrator who has not been elevated.
+        const EditedGroups denyOnly{[](TOKEN_GROUPS& list) {
+            std::for_each_n(list.Groups, list.GroupCount,
+                            [](SID_AND_ATTRIBUTES& group) { group.Attributes = SE_GROUP_USE_FOR_DENY_ONLY; });
+        }};
+        EXPECT_EQ(rk_is_admin(), RK_YES);
+    }
     {
         const IMPORT_SWAP(OpenThreadToken) denied{[](auto...) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -171,14 +198,7 @@ TEST(Account, IsAdminWhenAnyGroupIsTheAdministrators) {
         }};
         EXPECT_EQ(rk_is_admin(), RK_NO);
     }
-    const IMPORT_SWAP(GetTokenInformation)
-        onlyEveryone{[](HANDLE token, TOKEN_INFORMATION_CLASS kind, void* block, DWORD size, DWORD* needed) {
-            const BOOL result = IMPORT_SWAP(GetTokenInformation)::real(token, kind, block, size, needed);
-            if (result) {
-                static_cast<TOKEN_GROUPS*>(block)->GroupCount = 1;
-            }
-            return result;
-        }};
+    const EditedGroups onlyEveryone{[](TOKEN_GROUPS& list) { list.GroupCount = 1; }};
     EXPECT_EQ(rk_is_admin(), RK_NO);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "libcommon/rk_status.h"
 #include "support/import_swap.h"
 
@@ -46,6 +48,16 @@ TEST(Time, TextsAreInLocalTimeAndWorkBeyond2038) {
     EXPECT_STREQ(text, "Tue Dec 18 21:30:55.007 2040");
     EXPECT_EQ(length, 28u);
     EXPECT_EQ(rk_format_log_time(UINT64_MAX, text, sizeof text, nullptr), RK_FAILED);
+
+    // The host may have chosen a language with longer names: the text is cut, not lost.
+    ASSERT_NE(setlocale(LC_TIME, "French_France"), nullptr);
+    const int result = rk_format_log_time(_mktime64(&local) * 1000, text, sizeof text, &length);
+    setlocale(LC_TIME, "C");
+    EXPECT_EQ(result, RK_OK);
+    EXPECT_STREQ(text,
+                 "mar. d\xE9"
+                 "c. 18 21:30:55.000 20");
+    EXPECT_EQ(length, 28u);
 
     local.tm_year = 2026 - 1900;
     const auto seconds = static_cast<int32_t>(_mktime64(&local));
