@@ -6,6 +6,7 @@
 //     record 0x41 and up                         its fields in order: no names, no count, no end mark
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -183,7 +184,8 @@ int32_t decodeBody(Record& record, std::string_view bytes) {
     return result == kOk && !bytes.empty() ? kBytesLeftOver : result;
 }
 
-// ---- Encoding
+// ---- Encoding. The output is measured first and then written in place: appending value by value costs
+// more than all the rest of the encoding.
 
 template <typename T>
 size_t encodedSize(const T& value) {
@@ -203,35 +205,40 @@ size_t encodedSize(const T& value) {
     }
 }
 
+// Each function writes at `next` and moves it on; the room is there already.
+inline void putBytes(const void* bytes, size_t size, char*& next) {
+    next = std::copy_n(static_cast<const char*>(bytes), size, next);
+}
+
 template <std::integral Number>
-void appendNumber(Number number, std::string& out) {
-    out.append(reinterpret_cast<const char*>(&number), sizeof number);
+void putNumber(Number number, char*& next) {
+    putBytes(&number, sizeof number, next);
 }
 
 template <typename T>
-void encode(const T& value, std::string& out) {
-    appendNumber(tagOf<T>(), out);
+void encode(const T& value, char*& next) {
+    putNumber(tagOf<T>(), next);
     if constexpr (IpcRecord<T>) {
-        std::apply([&](const auto&... field) { (..., encode(field, out)); }, value.fields());
+        std::apply([&](const auto&... field) { (..., encode(field, next)); }, value.fields());
     } else if constexpr (PackedSequence<T>) {
-        appendNumber(static_cast<Count>(value.size()), out);
-        out.append(reinterpret_cast<const char*>(value.data()), value.size() * sizeof(typename T::value_type));
+        putNumber(static_cast<Count>(value.size()), next);
+        putBytes(value.data(), value.size() * sizeof(typename T::value_type), next);
     } else if constexpr (Sequence<T>) {
-        appendNumber(static_cast<Count>(value.size()), out);
+        putNumber(static_cast<Count>(value.size()), next);
         for (const auto& element : value) {
-            encode(element, out);
+            encode(element, next);
         }
     } else {
-        appendNumber(value, out);
+        putNumber(value, next);
     }
 }
 
 template <typename Record>
 int32_t encodeBody(const Record& record, std::string& out) {
     out.clear();
-    // For a long list, growing step by step costs several times as much as the encoding itself.
-    out.reserve(encodedSize(record));
-    encode(record, out);
+    out.resize(encodedSize(record));
+    char* next = out.data();
+    encode(record, next);
     return kOk;
 }
 

@@ -16,6 +16,7 @@ TEST(MessageTypes, ANameNeedsTheWholeCodeWhileAModuleNeedsOnlyItsBits) {
         {0x09240065, "MSG_US_ACTION", 0x09000000, 0x00040000},
         {0x0E070001, "MSG_PC_START_POSTURE_ELEVATED", 0x0E000000, 0x00070000},
         {0x04092068, "Undefined message type", 0x04000000, 0x00090000},
+        {0x09270008, "Undefined message type", 0x09000000, 0x00070000},
         {0x14090068, "Undefined message type", 0x04000000, 0x00090000},
         {0x0F0E0000, "Undefined message type", -1, 0x000E0000},
         {0x010F0000, "Undefined message type", 0x01000000, -1},
