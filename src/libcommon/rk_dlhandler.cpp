@@ -1,14 +1,15 @@
 #include "libcommon/rk_dlhandler.h"
 
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "libcommon/ansi_text.h"
-#include "libcommon/rk_file_verify.h"
 #include "libcommon/rk_log.h"
 #include "libcommon/rk_path.h"
 #include "libcommon/rk_status.h"
+#include "libcommon/verified_program.h"
 
 RK_LOG_SOURCE("rk_dlhandler");
 
@@ -24,8 +25,8 @@ bool isAbsolute(const char* function, const char* path) {
     return true;
 }
 
-bool isSignedBy(const char* function, const char* path, const char* signer) {
-    if (rk_file_verify(path, signer, RK_SIGNATURE_AUTHENTICODE) != RK_OK) {
+bool isAccepted(const char* function, const char* path, const VerifiedProgram& library) {
+    if (!library) {
         RK_LOG_AS(function, RK_ERROR, "file signature invalid, not loading library (%s).", path);
         return false;
     }
@@ -52,7 +53,10 @@ HMODULE rk_dl_load(const char* path, const char* signer) {
         RK_LOG(RK_ERROR, "invalid input");
         return nullptr;
     }
-    if (rk_str_is_set(signer) && !(isAbsolute(__func__, path) && isSignedBy(__func__, path, signer))) {
+    // Held from its check until it is loaded, so that what is loaded is what was verified.
+    std::optional<VerifiedProgram> library;
+    if (rk_str_is_set(signer) &&
+        (!isAbsolute(__func__, path) || !isAccepted(__func__, path, library.emplace(path, signer)))) {
         return nullptr;
     }
     const std::wstring file = loaderPath(path, signer);
@@ -70,7 +74,8 @@ HMODULE rk_dl_load_alt(const char* path, const char* signer) {
         RK_LOG(RK_ERROR, "invalid input (%s)\n", "(null)");
         return nullptr;
     }
-    if (!isSignedBy(__func__, path, signer) || !isAbsolute(__func__, path)) {
+    const VerifiedProgram library{path, signer};
+    if (!isAccepted(__func__, path, library) || !isAbsolute(__func__, path)) {
         return nullptr;
     }
     const std::wstring file = loaderPath(path, signer);

@@ -5,8 +5,9 @@
 
 #include "libcommon/scoped.h"
 
-// With a signer the path must be absolute and the file must pass rk_file_verify. Without one (null or
-// empty) a relative path is looked for in Windows' search order.
+// With a signer the path must be absolute and the file must pass rk_file_verify; it cannot change
+// between that check and the load. Without one (null or empty) a relative path is looked for in
+// Windows' search order.
 HMODULE rk_dl_load(const char* path, const char* signer);
 
 // The library's own imports are looked for beside it. The path must be absolute even without a signer.

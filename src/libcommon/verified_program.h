@@ -4,14 +4,14 @@
 
 #include "libcommon/scoped.h"
 
-// A program that has passed rk_file_verify. While this object lives, the file can be neither changed
-// nor replaced, so what is started meanwhile from path() is what was verified.
+// A program or library that has passed rk_file_verify. While this object lives, the file can be neither
+// changed nor replaced, so what is started or loaded meanwhile from its path is what was verified.
 class VerifiedProgram {
 public:
     // A null signer means no check, as it does for rk_file_verify.
     VerifiedProgram(const char* exe, const char* signer);
 
-    // False when the program must not be started.
+    // False when the file must not be used.
     explicit operator bool() const { return m_accepted; }
 
     // The full path, as the application name of CreateProcess: left to the command line, Windows would

@@ -64,6 +64,28 @@ TEST(Libraries, AVerifiedFileWithoutAnExtensionIsNotTakenForItsNeighbour) {
     EXPECT_EQ(pathOf(UniqueLibrary{rk_dl_load(verified.path(), kOtherSigner)}), verified.path());
 }
 
+TEST(Libraries, AVerifiedLibraryCannotBeSwappedBeforeItIsLoaded) {
+    const TempFolder folder;
+    const InstalledProgram verified{kLibraryByOther, folder / "plugin.dll"};
+    int attempts = 0;
+    const auto attack = [&] {
+        ++attempts;
+        EXPECT_FALSE(CopyFileA(builtFile(kUnsignedLibrary).c_str(), verified.path(), FALSE));
+        EXPECT_FALSE(MoveFileA(verified.path(), (folder / "aside.dll").c_str()));
+    };
+    const IMPORT_SWAP(LoadLibraryW) load{[&](const wchar_t* path) {
+        attack();
+        return IMPORT_SWAP(LoadLibraryW)::real(path);
+    }};
+    const IMPORT_SWAP(LoadLibraryExW) loadAlt{[&](const wchar_t* path, HANDLE file, DWORD flags) {
+        attack();
+        return IMPORT_SWAP(LoadLibraryExW)::real(path, file, flags);
+    }};
+    EXPECT_EQ(pathOf(UniqueLibrary{rk_dl_load(verified.path(), kOtherSigner)}), verified.path());
+    EXPECT_EQ(pathOf(UniqueLibrary{rk_dl_load_alt(verified.path(), kOtherSigner)}), verified.path());
+    EXPECT_EQ(attempts, 2);
+}
+
 TEST(Libraries, ASystemLibraryIsNeverTakenFromTheProgramsFolder) {
     EXPECT_EQ(rk_dl_load_system(kUnsignedLibrary), nullptr);
 }

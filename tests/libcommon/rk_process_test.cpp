@@ -103,6 +103,20 @@ TEST(ProcessList, ThePathFallsBackToTheFirstModuleAndThenToTheName) {
     EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("Cannot find path delimiter in full path"));
 }
 
+// Wine lists no idle process, so the first entry plays it. To a module snapshot, id 0 means the caller.
+TEST(ProcessList, TheIdleProcessIsListedByItsNameAlone) {
+    const IMPORT_SWAP(Process32FirstW) idleFirst{[](HANDLE snapshot, PROCESSENTRY32W* entry) {
+        const BOOL found = IMPORT_SWAP(Process32FirstW)::real(snapshot, entry);
+        entry->th32ProcessID = 0;
+        wcscpy(entry->szExeFile, L"[System Process]");
+        return found;
+    }};
+    char path[RK_PATH_SIZE];
+    EXPECT_EQ(rk_get_process_path(0, path, sizeof path, TRUE), RK_OK);
+    EXPECT_STREQ(path, "[System Process]");
+    EXPECT_EQ(rk_get_process_full_path(0, path, sizeof path), RK_FAILED);
+}
+
 TEST(ProcessList, WithoutASnapshotThereIsNoListAndThePrivilegeIsStillDropped) {
     std::vector<DWORD> privilege;
     const IMPORT_SWAP(AdjustTokenPrivileges) spy{[&](HANDLE, BOOL, TOKEN_PRIVILEGES* change, auto...) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/built_files.h"
 #include "support/import_swap.h"
@@ -213,11 +214,22 @@ TEST_F(Sockets, AClientFindsItsServerBehindALingeringConnection) {
     const IMPORT_SWAP(GetProcAddress) lookUp{[](HMODULE, std::string_view name) {
         return name == "GetExtendedTcpTable" ? functionCast<FARPROC>(tableWithALingeringConnection) : nullptr;
     }};
+    std::vector<std::wstring> loaded;
+    const IMPORT_SWAP(LoadLibraryW) load{[&](const wchar_t* path) {
+        loaded.push_back(path);
+        return IMPORT_SWAP(LoadLibraryW)::real(path);
+    }};
     socket_peer_process_info peer{};
     uint16_t port = 0;
     ASSERT_EQ(socket_get_peer_process_info(client.get(), &peer, &port), SOCKET_OK);
     EXPECT_EQ(peer.pid, kServerPid);
     EXPECT_TRUE(log.has(RK_WARN, "failed to obtain path of ipc peer with PID 2147483632"));
+
+    // The helper library and, for the path, kernel32: from the system directory, never by search.
+    wchar_t system[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    EXPECT_THAT(loaded,
+                ElementsAre(system + std::wstring{L"\\Iphlpapi.dll"}, system + std::wstring{L"\\kernel32.dll"}));
 }
 
 TEST_F(Sockets, WithoutATcpConnectionThereIsNoPeer) {
