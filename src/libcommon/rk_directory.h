@@ -35,8 +35,9 @@ int rk_directory_create_all(const char* path);
 int rk_directory_remove(const char* path);
 int rk_directory_rename(const char* oldPath, const char* newPath);
 
-// Copies what is in src into dst, which is created when missing. Links are followed. The first failure
-// ends the copy, and so does meeting a link loop or dst itself; what was copied until then stays.
+// Copies what is in src into dst, which is created when missing. Links are followed. A dst that lies
+// within src, by its name or through a link, is refused before anything is made. The first failure
+// ends the copy, and so does meeting a link loop; what was copied until then stays.
 int rk_directory_copy(const char* src, const char* dst);
 
 // Removes a link to a directory, never what it leads to. A file that cannot be deleted ends the work

@@ -71,6 +71,29 @@ bool copyTree(const std::wstring& src, const std::wstring& dst, std::vector<File
     });
 }
 
+// Whether path is the directory that identity names or lies below it, by name or through a link. What
+// cannot be told is taken for the worst.
+bool liesWithin(const std::wstring& path, const FileIdentity& directory) {
+    std::wstring full(RK_PATH_SIZE, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) {
+        return true;
+    }
+    full.resize(length);
+    for (;;) {
+        if (fileIdentity(full) == directory) {
+            return true;
+        }
+        // Each parent keeps its closing separator, so that the last one is a root such as "C:\".
+        const size_t last = full.find_last_not_of(L'\\');
+        const size_t separator = last != std::wstring::npos ? full.rfind(L'\\', last) : std::wstring::npos;
+        if (separator == std::wstring::npos) {
+            return false;
+        }
+        full.resize(separator + 1);
+    }
+}
+
 bool removeTree(const std::wstring& path) {
     if (!isReparsePoint(path)) {
         const auto entries = entriesOf(path);
@@ -89,11 +112,60 @@ bool removeTree(const std::wstring& path) {
     return RemoveDirectoryW(path.c_str());
 }
 
+constexpr char kSearch[] = "rk_directory_do_dirs_match";
+
+struct SearchLimits {
+    uint32_t depth;
+    uint32_t maxDepth;
+    uint32_t maxDirs;
+
+    SearchLimits below() const { return {depth + 1, maxDepth, maxDirs}; }
+};
+
+// The search of rk_directory_do_dirs_match. It goes on in UTF-16, since a name found on the way may have
+// no ANSI form, or one that leads elsewhere: full-width dots become "..".
+bool holdsDirectory(const FileIdentity& wanted, const std::wstring& directory, const SearchLimits& limits) {
+    if (limits.depth > limits.maxDepth) {
+        RK_LOG_AS(kSearch, RK_WARN, "Past the max depth permissible");
+        return false;
+    }
+    const auto entries = entriesOf(directory);
+    if (!entries) {
+        RK_LOG_AS(kSearch, RK_DEBUG, "Could not open directory '%s'", wideToAnsi(directory.c_str()).c_str());
+        return false;
+    }
+    uint32_t searched = 0;
+    for (const Entry& entry : *entries) {
+        if (!entry.isDirectory() || entry.isLink()) {
+            continue;
+        }
+        const std::wstring child = entry.below(directory);
+        const auto identity = fileIdentity(child);
+        if (!identity) {
+            RK_LOG_AS(kSearch, RK_DEBUG, "Could not get information for file : '%s'",
+                      wideToAnsi(child.c_str()).c_str());
+            continue;
+        }
+        if (identity == wanted || holdsDirectory(wanted, child, limits.below())) {
+            return true;
+        }
+        if (++searched >= limits.maxDirs) {
+            RK_LOG_AS(kSearch, RK_WARN, "More than %d directories in the current folder",
+                      static_cast<int>(limits.maxDirs));
+            break;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int rk_directory_copy(const char* src, const char* dst) {
+    const std::wstring from = ansiToWide(src);
+    const std::wstring to = ansiToWide(dst);
+    const auto source = fileIdentity(from);
     std::vector<FileIdentity> inUse;
-    return rk_status(copyTree(ansiToWide(src), ansiToWide(dst), inUse));
+    return rk_status(source && !liesWithin(to, *source) && copyTree(from, to, inUse));
 }
 
 int rk_directory_remove_all(const char* path) {
@@ -105,37 +177,7 @@ int rk_directory_do_dirs_match(const rk_file_info* info, const char* dir, uint32
     if (info == nullptr || dir == nullptr) {
         return RK_NO;
     }
-    if (depth > max_depth) {
-        RK_LOG(RK_WARN, "Past the max depth permissible");
-        return RK_NO;
-    }
-    const std::wstring directory = ansiToWide(dir);
-    const auto entries = entriesOf(directory);
-    if (!entries) {
-        RK_LOG(RK_DEBUG, "Could not open directory '%s'", dir);
-        return RK_NO;
-    }
-    uint32_t searched = 0;
-    for (const Entry& entry : *entries) {
-        if (!entry.isDirectory() || entry.isLink()) {
-            continue;
-        }
-        const std::string child = wideToAnsi(entry.below(directory).c_str());
-        rk_file_info childInfo{};
-        if (rk_file_get_info(child.c_str(), &childInfo) != RK_OK) {
-            RK_LOG(RK_DEBUG, "Could not get information for file : '%s'", child.c_str());
-            continue;
-        }
-        if (rk_file_inodes_match(info, &childInfo) == RK_YES ||
-            rk_directory_do_dirs_match(info, child.c_str(), depth + 1, max_depth, max_dirs) == RK_YES) {
-            return RK_YES;
-        }
-        if (++searched >= max_dirs) {
-            RK_LOG(RK_WARN, "More than %d directories in the current folder", static_cast<int>(max_dirs));
-            break;
-        }
-    }
-    return RK_NO;
+    return rk_answer(holdsDirectory(identityIn(*info), ansiToWide(dir), {depth, max_depth, max_dirs}));
 }
 
 int rk_directory_is_sub_dir(const char* dir, const char* root, uint32_t max_depth, uint32_t max_dirs) {

@@ -26,10 +26,6 @@ std::optional<struct _stat64> statusOf(const char* path) {
     return status;
 }
 
-FileIdentity identityIn(const rk_file_info& info) {
-    return {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-}
-
 std::optional<DWORD> attributesOf(const char* path) {
     rk_file_info info{};
     if (rk_file_get_info(path, &info) != RK_OK || info.dwFileAttributes == INVALID_FILE_ATTRIBUTES) {
@@ -39,6 +35,10 @@ std::optional<DWORD> attributesOf(const char* path) {
 }
 
 }  // namespace
+
+FileIdentity identityIn(const rk_file_info& info) {
+    return {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
 
 std::optional<FileIdentity> fileIdentity(const std::wstring& path) {
     const UniqueHandle file{CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
@@ -52,8 +52,11 @@ std::optional<FileIdentity> fileIdentity(const std::wstring& path) {
 }
 
 bool isReparsePoint(std::wstring path) {
-    // With a closing separator the name can stand for the directory behind the link.
-    path.erase(path.find_last_not_of(L"\\/") + 1);
+    // With a closing separator the name can stand for the directory behind the link. A root keeps its
+    // separator, since "C:" alone is the current directory on that drive.
+    if (const size_t last = path.find_last_not_of(L"\\/"); last != std::wstring::npos && path[last] != L':') {
+        path.erase(last + 1);
+    }
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }

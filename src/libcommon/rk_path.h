@@ -71,7 +71,8 @@ int rk_path_get_current_dir(char* destination, int size);
 int rk_path_set_current_dir(const char* path);
 // With a closing backslash.
 int rk_path_get_temp_dir(char* destination, int size);
-// Creates an empty file with a name of its own, which the caller deletes.
+// Creates an empty file with a name of its own, which the caller deletes. Fails, and leaves no file,
+// when the whole name does not fit or has no form in the ANSI code page.
 int rk_path_get_temp_file(char* destination, int size);
 
 // The parts of a path. The destination may be the path itself.

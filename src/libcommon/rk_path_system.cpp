@@ -3,6 +3,8 @@
 
 #include <shlobj.h>
 
+#include <string>
+
 #include "libcommon/ansi_text.h"
 #include "libcommon/rk_log.h"
 #include "libcommon/rk_path.h"
@@ -90,9 +92,22 @@ int rk_path_get_temp_dir(char* destination, int size) {
 }
 
 int rk_path_get_temp_file(char* destination, int size) {
-    return getPath(destination, size, [](WidePath& path) {
-        constexpr UINT kSystemPicksTheNumber = 0;
-        WidePath directory;
-        return readTempDir(directory) && GetTempFileNameW(directory, L"wmz", kSystemPicksTheNumber, path) != 0;
-    });
+    if (destination == nullptr || size < 1) {
+        return RK_FAILED;
+    }
+    constexpr UINT kSystemPicksTheNumber = 0;
+    WidePath directory;
+    WidePath file;
+    if (!readTempDir(directory) || GetTempFileNameW(directory, L"wmz", kSystemPicksTheNumber, file) == 0) {
+        return RK_FAILED;
+    }
+    // A name that is cut, or that the ANSI code page cannot spell, leads to no file or to another one. The
+    // caller could never delete this one.
+    const std::string name = wideToAnsi(file);
+    if (name.size() >= static_cast<size_t>(size) || ansiToWide(name.c_str()) != file) {
+        DeleteFileW(file);
+        return RK_FAILED;
+    }
+    rk_strlcpy(destination, name.c_str(), size);
+    return RK_OK;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "libcommon/rk_file.h"
+
 struct FileIdentity {
     uint32_t volume;
     uint32_t indexHigh;
@@ -16,6 +18,7 @@ struct FileIdentity {
 
 // Of the file or directory that the path leads to, whoever has it open.
 std::optional<FileIdentity> fileIdentity(const std::wstring& path);
+FileIdentity identityIn(const rk_file_info& info);
 
 // As rk_file_copy.
 bool copyFileContent(const std::wstring& src, const std::wstring& dst);

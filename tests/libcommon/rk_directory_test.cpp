@@ -104,8 +104,17 @@ TEST_F(Directory, ACopyThatCannotBeCompleteFails) {
         EXPECT_EQ(copyTreeTo("looped"), RK_FAILED);
         EXPECT_FALSE(pathExists(folder / "looped\\a\\up"));
     }
-    EXPECT_EQ(copyTreeTo("tree\\a\\inside"), RK_FAILED);
-    EXPECT_FALSE(pathExists(tree + "\\a\\inside\\a\\inside"));
+}
+
+TEST_F(Directory, ACopyIntoTheSourceItselfIsRefusedBeforeItBegins) {
+    const DirectoryLink alias{folder / "alias", tree};
+    for (const char* destination : {"tree\\inside", "tree\\a\\inside", "tree\\a\\..\\new", "alias\\inside"}) {
+        EXPECT_EQ(copyTreeTo(destination), RK_FAILED) << destination;
+    }
+    EXPECT_FALSE(pathExists(tree + "\\inside"));
+    EXPECT_FALSE(pathExists(tree + "\\a\\inside"));
+    EXPECT_FALSE(pathExists(tree + "\\new"));
+    EXPECT_EQ(copyTreeTo("tree-copy"), RK_OK);
 }
 
 TEST_F(Directory, ATreeIsRemovedUnlessAFileResists) {
@@ -158,6 +167,13 @@ TEST_F(Directory, TheSearchByIdentityKeepsToItsLimits) {
     EXPECT_TRUE(log.has(RK_WARN, "Past the max depth permissible"));
     EXPECT_EQ(isBelowTree("tree\\c", 9, 1), RK_NO);
     EXPECT_TRUE(log.has(RK_WARN, "More than 1 directories in the current folder"));
+}
+
+TEST_F(Directory, TheSearchByIdentityIsNotMisledByANameThatOnlyLooksLikeAPath) {
+    // In the ANSI code page these full-width dots would become "..", the tree's parent.
+    ASSERT_TRUE(CreateDirectoryW((ansiToWide(tree.c_str()) + L"\\\uFF0E\uFF0E").c_str(), nullptr));
+    EXPECT_EQ(rk_directory_is_sub_dir(folder.path().c_str(), tree.c_str(), 9, 9), RK_NO);
+    EXPECT_EQ(isBelowTree("tree\\a\\b", 9, 9), RK_YES);
 }
 
 }  // namespace

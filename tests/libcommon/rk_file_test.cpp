@@ -151,6 +151,7 @@ TEST_F(File, ALinkIsAReparsePointWithTheIdentityOfItsTarget) {
     const TempFolder target;
     const DirectoryLink link{folder / "link", target.path()};
     EXPECT_EQ(rk_file_is_reparse_point(link.path().c_str()), RK_YES);
+    EXPECT_EQ(rk_file_is_reparse_point((link.path() + '\\').c_str()), RK_YES);
     EXPECT_EQ(rk_file_is_reparse_point(target.path().c_str()), RK_NO);
 
     rk_file_info ofLink, ofTarget, ofOther;
@@ -160,6 +161,18 @@ TEST_F(File, ALinkIsAReparsePointWithTheIdentityOfItsTarget) {
     EXPECT_EQ(rk_file_inodes_match(&ofLink, &ofTarget), RK_YES);
     EXPECT_EQ(rk_file_inodes_match(&ofLink, &ofOther), RK_NO);
     EXPECT_EQ(rk_file_inodes_match(&ofLink, nullptr), RK_NO);
+}
+
+TEST_F(File, TheRootOfADriveIsNotTakenForTheCurrentDirectoryThere) {
+    // "C:" alone is the current directory on that drive, which may well be a link.
+    std::vector<std::wstring> asked;
+    const IMPORT_SWAP(GetFileAttributesW) spy{[&](LPCWSTR path) {
+        asked.emplace_back(path);
+        return IMPORT_SWAP(GetFileAttributesW)::real(path);
+    }};
+    rk_file_is_reparse_point("C:\\");
+    rk_file_is_reparse_point("\\");
+    EXPECT_THAT(asked, ElementsAre(L"C:\\", L"\\"));
 }
 
 TEST_F(File, ReadOnlyIsSeenAndCleared) {

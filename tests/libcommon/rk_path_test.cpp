@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
+#include "libcommon/ansi_text.h"
 #include "libcommon/rk_status.h"
 #include "support/log_capture.h"
 #include "support/shell_folders.h"
@@ -127,6 +130,24 @@ TEST(SystemFolders, ComeFromWindows) {
     EXPECT_EQ(rk_path_set_current_dir(getenv("ProgramData")), RK_OK);
     EXPECT_EQ(rk_path_set_current_dir(file.c_str()), RK_FAILED);
     EXPECT_EQ(got(rk_path_get_current_dir), getenv("ProgramData"));
+}
+
+TEST(SystemFolders, ATemporaryFileWhoseNameCannotBeHandedOverIsNotLeftBehind) {
+    wchar_t previous[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"TMP", previous, MAX_PATH);
+    const TempFolder temp;
+    const std::wstring omega = ansiToWide(temp.path().c_str()) + L"\\\u03A9";  // Not in the ANSI code page.
+    ASSERT_TRUE(CreateDirectoryW(omega.c_str(), nullptr));
+    char file[RK_PATH_SIZE];
+
+    SetEnvironmentVariableW(L"TMP", omega.c_str());
+    EXPECT_EQ(rk_path_get_temp_file(file, sizeof file), RK_FAILED);
+    EXPECT_TRUE(std::filesystem::is_empty(omega));
+
+    SetEnvironmentVariableA("TMP", temp.path().c_str());
+    EXPECT_EQ(rk_path_get_temp_file(file, static_cast<int>(temp.path().size()) + 5), RK_FAILED);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator{temp.path()}, {}), 1);  // The folder above.
+    SetEnvironmentVariableW(L"TMP", previous[0] != L'\0' ? previous : nullptr);
 }
 
 TEST(PathParts, AreSplitAtTheLastBackslash) {
