@@ -214,14 +214,16 @@ TEST(Unloading, AHostThatNeverStopsThePluginStillExits) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+        ASSERT_TRUE(
+            CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
         const UniqueHandle process{started.hProcess};
         const UniqueHandle thread{started.hThread};
 
         agent.accept();
         const std::jthread flood{[&] { EXPECT_ANY_THROW(for (;;) agent.send(MSG_SU_STEP_STATUS, StepStatusMsg{})); }};
         DWORD exitCode = STILL_ACTIVE;
-        EXPECT_TRUE(waitUntil([&] { return GetExitCodeProcess(process.get(), &exitCode) && exitCode != STILL_ACTIVE; }));
+        EXPECT_TRUE(
+            waitUntil([&] { return GetExitCodeProcess(process.get(), &exitCode) && exitCode != STILL_ACTIVE; }));
         if (way == L"late") {
             EXPECT_EQ(WaitForSingleObject(stoppedLate.get(), 0), WAIT_OBJECT_0);
         } else {

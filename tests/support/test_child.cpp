@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "libcommon/ansi_text.h"
@@ -14,11 +16,21 @@ TestChild::TestChild(std::string_view fileName, std::string_view builtName)
 ChildReport TestChild::awaitReport() const {
     const std::string file = ownFile(".report");
     const std::string taken = ownFile(".taken");
-    // The move fails while the child still has the file open.
-    if (!waitUntil([&] { return MoveFileExA(file.c_str(), taken.c_str(), MOVEFILE_REPLACE_EXISTING); })) {
+    // The move fails while the child still writes the file. The child's own rename may still hold it
+    // for a moment after that, so the first reads can fail too.
+    std::string bytes;
+    const auto read = [&] {
+        std::ifstream in{taken, std::ios::binary};
+        if (!in.is_open()) {
+            return false;
+        }
+        bytes.assign(std::istreambuf_iterator<char>{in}, {});
+        return true;
+    };
+    if (!waitUntil([&] { return MoveFileExA(file.c_str(), taken.c_str(), MOVEFILE_REPLACE_EXISTING); }) ||
+        !waitUntil(read)) {
         throw std::runtime_error(ownFile(" was not started"));
     }
-    const std::string bytes = readFile(taken);
     const auto* const end = reinterpret_cast<const wchar_t*>(bytes.data() + bytes.size());
     std::vector<std::string> fields;
     for (auto* field = reinterpret_cast<const wchar_t*>(bytes.data()); field < end; field += std::wcslen(field) + 1) {
