@@ -20,7 +20,7 @@ RK_LOG_SOURCE("miscutils");
 
 namespace {
 
-constexpr size_t kMostArguments = 254;  // Beside the program.
+constexpr size_t kMostArguments = 254;    // Beside the program.
 constexpr size_t kLongestDeviceName = 9;  // "\\.\" and a drive such as "C:", with room to spare.
 
 constexpr const wchar_t* kLaunchPrivileges[] = {L"SeAssignPrimaryTokenPrivilege", L"SeRestorePrivilege",
