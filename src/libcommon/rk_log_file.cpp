@@ -48,8 +48,9 @@ void writeToLogFile(int, const char* text) {
     if (!log || text == nullptr || (!log->stream && open_logfile() != RK_OK)) {
         return;
     }
-    if (log->fileSink.encrypted && log->keyLineDue) {
-        logKeyInfo();
+    // A record below no line that tells its key could never be read.
+    if (log->fileSink.encrypted && log->keyLineDue && logKeyInfo() != RK_OK) {
+        return;
     }
     if (appendToLogFile(text) == RK_OK && !log->opening && _ftelli64(log->stream.get()) >= log->maxSize) {
         rk_log_close_file();

@@ -1,5 +1,8 @@
 #include "libqelcommon/automatedveskcollector.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "build_settings.h"
 #include "libcommon/command_line.h"
 #include "libcommon/rk_file.h"
@@ -23,9 +26,9 @@ constexpr char kTool[] = "veskcli.exe";
 constexpr char kDestinationSwitch[] = "-dst";
 constexpr int kHidden = 1;
 
-// The C runtime's flags for a new file that only this call writes, and its permissions.
-constexpr int kCreateForWriting = 0x8301;  // _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY
-constexpr int kReadAndWrite = 0x180;       // _S_IREAD | _S_IWRITE
+// An add-on's file holds the output of its last run only.
+constexpr int kCreateForWriting = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;
+constexpr int kReadAndWrite = _S_IREAD | _S_IWRITE;
 
 constexpr size_t kLongestAddonName = 254;
 

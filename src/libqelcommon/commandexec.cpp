@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
+#include "libcommon/child_process.h"
 #include "libcommon/rk_log.h"
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
@@ -30,6 +32,61 @@ bool makePipe(Pipe& pipe, bool parentReads) {
     }
     const HANDLE parentEnd = parentReads ? pipe.read.get() : pipe.write.get();
     return SetHandleInformation(parentEnd, HANDLE_FLAG_INHERIT, 0);
+}
+
+// The two ends that the child is given, and no other handle: had it inherited whatever else the host
+// made inheritable, it would keep the host's own pipes open for as long as it ran.
+class HandlesForChild {
+public:
+    HandlesForChild(HANDLE input, HANDLE output) : m_handles{input, output} {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        m_block.resize(size);
+        m_ready = InitializeProcThreadAttributeList(list(), 1, 0, &size);
+        m_ready = m_ready && UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, m_handles,
+                                                       sizeof m_handles, nullptr, nullptr);
+    }
+    ~HandlesForChild() {
+        if (m_ready) {
+            const LastErrorKeeper keeper;
+            DeleteProcThreadAttributeList(list());
+        }
+    }
+    HandlesForChild(const HandlesForChild&) = delete;
+    HandlesForChild& operator=(const HandlesForChild&) = delete;
+
+    // Null when the list could not be made.
+    LPPROC_THREAD_ATTRIBUTE_LIST get() { return m_ready ? list() : nullptr; }
+
+private:
+    LPPROC_THREAD_ATTRIBUTE_LIST list() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_block.data()); }
+
+    HANDLE m_handles[2];
+    std::vector<char> m_block;
+    bool m_ready = false;
+};
+
+// Without a window, and with the two ends as its standard handles. False with the thread's last error set.
+bool startChild(char* line, HANDLE input, HANDLE output) {
+    HandlesForChild inherited{input, output};
+    if (inherited.get() == nullptr) {
+        return false;
+    }
+    STARTUPINFOEXA startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input;
+    startup.StartupInfo.hStdOutput = output;
+    startup.StartupInfo.hStdError = output;
+    startup.lpAttributeList = inherited.get();
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, line, nullptr, nullptr, /*bInheritHandles=*/TRUE,
+                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                        &process)) {
+        return false;
+    }
+    detachChild(process);
+    return true;
 }
 
 // Zero bytes are dropped, and what follows them in the chunk is kept.
@@ -62,21 +119,11 @@ int32_t CCommandExec::Execute(const char* command, std::string* response) {
         return RK_E_INVALID_PARAMETER;
     }
 
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.read.get();
-    startup.hStdOutput = output.write.get();
-    startup.hStdError = output.write.get();
     RK_LOG(RK_DEBUG, "Executing Command line = %s ", line);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, line, nullptr, nullptr, /*bInheritHandles=*/TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process)) {
+    if (!startChild(line, input.read.get(), output.write.get())) {
         RK_LOG(RK_DEBUG, "CreateProcessA %0x Command line : %s ", static_cast<unsigned>(GetLastError()), line);
         return RK_E_GENERAL;
     }
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
     // Only the child may hold a writer of the output now, and the child's input is at its end.
     if (!CloseHandle(output.write.release())) {
         RK_LOG_OSERROR(RK_ERROR, "CloseHandle");

@@ -1,7 +1,8 @@
 // Runs a command line as a hidden child, without a shell, and captures what it writes to its standard
 // output and standard error. There is no time limit and the exit code is not read: a call ends when
 // every writer of the output pipe has closed it, normally when the child exits. A child that leaves a
-// grandchild holding the pipe keeps the call waiting. Any thread may call; nothing is shared.
+// grandchild holding the pipe keeps the call waiting. The child inherits its own pipes and no other
+// handle of this process. Any thread may call; nothing is shared.
 #pragma once
 
 #include <cstdint>

@@ -44,7 +44,7 @@ bool IsComplianceModuleVersion3();
 // LocalSystem; the three privileges that it enables stay enabled. args is one argument as it stands
 // with argsAsOne; otherwise its words, joined by single blanks and without the quotes that grouped them.
 // RK_OK with the process id stored; RK_E_CERTIFICATE for a refused signature; RK_FAILED for anything
-// else, also for a command line too long to be run whole.
+// else, also for a command line that cannot be run whole: too long, or a program name with a quote.
 int32_t LaunchProcessAsUser(const char* exe, const char* args, const char* signer, uint32_t* pid, bool argsAsOne);
 
 // What GetUSBStatus tells of a volume.

@@ -4,7 +4,6 @@
 #include <userenv.h>
 #include <winioctl.h>
 
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -21,9 +20,7 @@ RK_LOG_SOURCE("miscutils");
 
 namespace {
 
-constexpr size_t kMostArguments = 254;  // Beside the program.
-constexpr size_t kLongestNarrowLine = 4095;
-constexpr size_t kLongestWideLine = 1023;
+constexpr size_t kMostArguments = 254;    // Beside the program.
 constexpr size_t kLongestDeviceName = 9;  // "\\.\" and a drive such as "C:", with room to spare.
 
 constexpr const wchar_t* kLaunchPrivileges[] = {L"SeAssignPrimaryTokenPrivilege", L"SeRestorePrivilege",
@@ -35,29 +32,19 @@ using UniqueEnvironment = UniqueResource<void*, DestroyEnvironmentBlock>;
 // argument as it stands; otherwise its words are joined by single blanks, without the quotes that
 // grouped them. Nothing when the text or the line is too long to be run whole.
 std::optional<std::wstring> userCommandLine(const char* exe, const char* args, bool argsAsOne) {
-    std::string line = std::string{"\""} + exe + "\" ";
+    std::string arguments;
     if (argsAsOne) {
-        if (std::strlen(args) > ArgumentWords::kLongestText) {
-            return std::nullopt;
-        }
-        line.append(args).append(1, ' ');
+        arguments.append(args).append(1, ' ');
     } else {
         const ArgumentWords words{args, kMostArguments};
         if (!words.fits()) {
             return std::nullopt;
         }
         for (int i = 0; i < words.argc(); ++i) {
-            line.append(words.argv()[i]).append(1, ' ');
+            arguments.append(words.argv()[i]).append(1, ' ');
         }
     }
-    if (line.size() > kLongestNarrowLine) {
-        return std::nullopt;
-    }
-    std::wstring wide = ansiToWide(line.c_str());
-    if (wide.empty() || wide.size() > kLongestWideLine) {
-        return std::nullopt;
-    }
-    return wide;
+    return buildCommandLine(exe, ansiToWide(arguments.c_str()), kLongestHiddenCommandLine);
 }
 
 }  // namespace
@@ -71,7 +58,7 @@ int32_t LaunchProcessAsUser(const char* exe, const char* args, const char* signe
     }
     std::optional<std::wstring> commandLine = userCommandLine(exe, args != nullptr ? args : "", argsAsOne);
     if (!commandLine) {
-        RK_LOG(RK_ERROR, "The command line for %s is too long", exe);
+        RK_LOG(RK_ERROR, "The command line for %s cannot be run whole", exe);
         return RK_FAILED;
     }
     UniqueHandle token;

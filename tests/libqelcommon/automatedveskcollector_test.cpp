@@ -13,6 +13,7 @@
 #include "libqelcommon/veskutil.h"
 #include "support/built_files.h"
 #include "support/config_file.h"
+#include "support/fake_sessions.h"
 #include "support/log_capture.h"
 #include "support/test_child.h"
 #include "support/time_stamp_swap.h"
@@ -128,26 +129,39 @@ TEST_F(VeskCollector, AMissingToolFailsAfterThePruning) {
 }
 
 // The one test that installs the tool where the collector looks for it, so that no other sees it.
-TEST_F(VeskCollector, PrunesToTheCountThenTheMakersToolWritesTheNewBundle) {
+TEST_F(VeskCollector, PrunesToTheCountThenTheMakersToolWritesTheNewBundleAsEitherUser) {
     const TimeStampSwap timeStamps;
+    int started = 0;
+    const IMPORT_SWAP(CreateProcessW) counted{[&](auto... arguments) {
+        ++started;
+        return IMPORT_SWAP(CreateProcessW)::real(arguments...);
+    }};
     for (int i = 1; i <= 5; ++i) {
         addBundle("AutoVESKBundle_0" + std::to_string(i) + ".zip", i);
     }
     {
         const InstalledProgram unsigned_{kUnsignedVeskcli, StoragePath::GetVeskPathWithFileName(0, "veskcli.exe")};
         EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, false).collect(), RK_E_GENERAL);
+        EXPECT_EQ(started, 0);
         EXPECT_THAT(names(), UnorderedElementsAre("AutoVESKBundle_04.zip", "AutoVESKBundle_05.zip"));
     }
     const InstalledProgram tool{kVeskcliByMaker, StoragePath::GetVeskPathWithFileName(0, "veskcli.exe")};
     EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, false).collect(), RK_OK);
+    EXPECT_EQ(started, 1);
     EXPECT_TRUE(log.has(RK_INFO, "launched VeskCLI "));
     // The tool gives the bundle its name once it is whole.
     const auto pruned = ElementsAre("AutoVESKBundle_04.zip", "AutoVESKBundle_05.zip",
                                     MatchesRegex(std::string{"AutoVESKBundle"} + kStamp + "\\.zip"));
     EXPECT_TRUE(waitUntil([&] { return testing::Value(names(), pruned); }));
-    const std::vector<std::string> left = names();
-    EXPECT_THAT(left, pruned);
-    EXPECT_EQ(readFile(folder + '\\' + left.back()).substr(0, 2), "PK");
+    const std::string bundle = folder + '\\' + names().back();
+    EXPECT_EQ(readFile(bundle).substr(0, 2), "PK");
+
+    // The folder of the logged-on user has a blank in its path, which the quotes keep in one argument.
+    ASSERT_TRUE(DeleteFileA(bundle.c_str()));
+    const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+    EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, true).collect(), RK_OK);
+    EXPECT_TRUE(waitUntil([&] { return testing::Value(names(), pruned); }));
+    EXPECT_EQ(readFile(bundle).substr(0, 2), "PK");
 }
 
 TEST_F(VeskCollector, AnAddOnsOutputIsStoredBesideTheBundles) {

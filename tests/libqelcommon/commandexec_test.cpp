@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
+
 #include "libcommon/rk_status.h"
+#include "libcommon/scoped.h"
 #include "libqelcommon/qel_status.h"
 #include "support/log_capture.h"
 #include "support/test_child.h"
@@ -32,6 +35,26 @@ TEST(CommandExec, TheChildFindsItsInputAtItsEndAndItsArgumentsWhole) {
     EXPECT_EQ(CCommandExec::Execute(commandFor(child, R"(--print "a b" c)").c_str(), &response), RK_OK);
     EXPECT_EQ(response, "done");
     EXPECT_THAT(child.awaitReport().arguments, ElementsAre("--print", "a b", "c"));
+}
+
+TEST(CommandExec, TheChildGetsItsOwnPipesAndNoneOfTheHostsHandles) {
+    SECURITY_ATTRIBUTES inheritable{
+        .nLength = sizeof inheritable, .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
+    UniqueHandle hostReads;
+    UniqueHandle hostWrites;
+    ASSERT_TRUE(CreatePipe(hostReads.put(), hostWrites.put(), &inheritable, 0));
+    const TestChild child;
+    std::string response;
+    std::thread running{[&] { CCommandExec::Execute(commandFor(child, "--wait").c_str(), &response); }};
+    child.awaitReport();
+
+    // Had the child inherited the host's writer, the host's reader would wait for it as well.
+    hostWrites.reset();
+    DWORD available = 0;
+    EXPECT_FALSE(PeekNamedPipe(hostReads.get(), nullptr, 0, nullptr, &available, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    child.release();
+    running.join();
 }
 
 TEST(CommandExec, AZeroByteInTheOutputDropsOnlyItself) {

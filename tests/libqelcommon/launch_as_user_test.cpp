@@ -73,19 +73,34 @@ TEST_F(LaunchAsUser, ALineThatDoesNotFitIsNotRunCut) {
 }
 
 TEST(UsbStatus, TellsTheBusOfAVolume) {
-    const LogCapture log;
+    LogCapture log;
     EXPECT_EQ(GetUSBStatus("Q:"), kVolumeOther);
     EXPECT_TRUE(log.has(RK_WARN, "Error 0x2 while calling CreateFile"));
     EXPECT_EQ(GetUSBStatus("C:\\long\\name"), kVolumeOther) << "a cut name is never opened";
 
-    const IMPORT_SWAP(DeviceIoControl) usb{[](HANDLE, DWORD code, void*, DWORD, void* out, DWORD size, DWORD*, auto) {
-        EXPECT_EQ(code, IOCTL_STORAGE_QUERY_PROPERTY);
-        EXPECT_GE(size, sizeof(STORAGE_DEVICE_DESCRIPTOR));
-        static_cast<STORAGE_DEVICE_DESCRIPTOR*>(out)->BusType = BusTypeUsb;
-        return TRUE;
-    }};
-    EXPECT_EQ(GetUSBStatus("C:"), kVolumeOnUsb);
-    EXPECT_TRUE(log.has(RK_INFO, "USB device found at C:"));
+    const struct {
+        BOOL answered;
+        STORAGE_BUS_TYPE bus;
+        int32_t status;
+        std::vector<std::string> records;
+    } cases[] = {
+        {TRUE, BusTypeUsb, kVolumeOnUsb, {"USB device found at C:"}},
+        {TRUE, BusTypeSata, kVolumeOther, {}},
+        {FALSE, BusTypeUsb, kVolumeOther, {"Error 0x1 while calling DeviceIoControl for Drive C: "}},
+    };
+    for (const auto& [answered, bus, status, records] : cases) {
+        const IMPORT_SWAP(DeviceIoControl)
+            query{[&](HANDLE, DWORD code, void*, DWORD, void* out, DWORD size, DWORD*, auto) {
+                EXPECT_EQ(code, IOCTL_STORAGE_QUERY_PROPERTY);
+                EXPECT_GE(size, sizeof(STORAGE_DEVICE_DESCRIPTOR));
+                static_cast<STORAGE_DEVICE_DESCRIPTOR*>(out)->BusType = bus;
+                SetLastError(ERROR_INVALID_FUNCTION);
+                return answered;
+            }};
+        log.clear();
+        EXPECT_EQ(GetUSBStatus("C:"), status) << bus;
+        EXPECT_EQ(log.messages(RK_ERROR | RK_WARN | RK_INFO), records) << bus;
+    }
 }
 
 TEST(UsbStatus, AVolumeThatRefusesBothWaysIsBlocked) {

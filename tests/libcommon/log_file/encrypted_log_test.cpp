@@ -44,9 +44,13 @@ std::string currentKey() {
 
 class EncryptedLog : public LogFileFixture {
 protected:
-    EncryptedLog() {
-        LockedLog { } -> publicKey = keys.publicPem(); }
+    EncryptedLog() { wrapKeysWith(keys.publicPem()); }
     ~EncryptedLog() override { rk_log_free(); }
+
+    static void wrapKeysWith(const char* publicKey) {
+        const LockedLog log;
+        log->publicKey = publicKey;
+    }
 
     void start() const {
         rk_log_set_path(path.c_str());
@@ -158,6 +162,18 @@ TEST_F(EncryptedLog, WithoutRandomBytesNothingIsWritten) {
     EXPECT_THAT(events.messages(RK_ERROR),
                 testing::IsSupersetOf({"rk_random_buffer_oneshot failed. Key not initialized", "Key not initialized",
                                        "Failed to log key info"}));
+}
+
+TEST_F(EncryptedLog, WithoutAKeyLineNoRecordIsWrittenAndTheNextOneTriesAgain) {
+    wrapKeysWith("not a key");
+    start();
+    seal("unreadable");
+    EXPECT_EQ(readFile(path), "");
+    EXPECT_THAT(events.messages(RK_ERROR), testing::IsSupersetOf({"failed to encrypt", "Failed to log key info"}));
+
+    wrapKeysWith(keys.publicPem());
+    seal("readable");
+    EXPECT_THAT(messagesIn(path), ElementsAre("readable"));
 }
 
 TEST_F(EncryptedLog, EightThreadsLoseNothingThroughRotationsAndKeyChanges) {

@@ -5,8 +5,9 @@
 int main() {
     const std::string publicKey = readFile("public.pem");
     rk_log_init();
-    LockedLog {
-        } -> publicKey = publicKey.c_str();
+    if (const LockedLog log; log) {
+        log->publicKey = publicKey.c_str();
+    }
     rk_log_set_max_size(2000);
     rk_log_setup(RK_OFF, RK_ALL | RK_ENCRYPT, RK_OFF, "ui.log", nullptr, "tag");
     for (int i = 1; i <= 12; ++i) {
