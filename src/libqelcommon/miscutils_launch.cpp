@@ -9,10 +9,10 @@
 
 #include "libcommon/ansi_text.h"
 #include "libcommon/command_line.h"
-#include "libcommon/rk_file_verify.h"
 #include "libcommon/rk_log.h"
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
+#include "libcommon/verified_program.h"
 #include "libcommoncpp/impersonateuser.h"
 #include "libqelcommon/miscutils.h"
 
@@ -53,7 +53,9 @@ int32_t LaunchProcessAsUser(const char* exe, const char* args, const char* signe
     if (exe == nullptr) {
         return RK_FAILED;
     }
-    if (rk_file_verify(exe, signer, RK_SIGNATURE_AUTHENTICODE) < RK_OK) {
+    // Held from its check until it has started, so that what starts is what was verified.
+    const VerifiedProgram program{exe, signer};
+    if (!program) {
         return RK_E_CERTIFICATE;
     }
     std::optional<std::wstring> commandLine = userCommandLine(exe, args != nullptr ? args : "", argsAsOne);
@@ -81,8 +83,9 @@ int32_t LaunchProcessAsUser(const char* exe, const char* args, const char* signe
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessAsUserW(token.get(), nullptr, commandLine->data(), nullptr, nullptr, /*bInheritHandles=*/FALSE,
-                              CREATE_UNICODE_ENVIRONMENT, environment.get(), nullptr, &startup, &process)) {
+    if (!CreateProcessAsUserW(token.get(), program.path(), commandLine->data(), nullptr, nullptr,
+                              /*bInheritHandles=*/FALSE, CREATE_UNICODE_ENVIRONMENT, environment.get(), nullptr,
+                              &startup, &process)) {
         RK_LOG(RK_ERROR, "Error while calling CreateProcessAsUser %0x", static_cast<unsigned>(GetLastError()));
         return RK_FAILED;
     }

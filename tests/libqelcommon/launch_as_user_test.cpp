@@ -45,6 +45,22 @@ TEST_F(LaunchAsUser, StartsTheSignedProgramHiddenInTheUsersSession) {
     EXPECT_EQ(log.messages(RK_WARN)[0], "Failed to set required token privileges") << "a test runs as a user";
 }
 
+TEST_F(LaunchAsUser, TheVerifiedProgramCannotBeSwappedBeforeItStarts) {
+    const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+    bool attacked = false;
+    const IMPORT_SWAP(CreateProcessAsUserW)
+        start{[&](HANDLE token, const wchar_t* application, wchar_t* line, auto... rest) {
+            attacked = true;
+            EXPECT_FALSE(CopyFileA(builtFile(kUnsignedChild).c_str(), child.path(), FALSE));
+            EXPECT_FALSE(MoveFileA(child.path(), (child.folder() + "\\aside.exe").c_str()));
+            return IMPORT_SWAP(CreateProcessAsUserW)::real(token, application, line, rest...);
+        }};
+    uint32_t pid = 0;
+    ASSERT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_OK);
+    EXPECT_TRUE(attacked);
+    EXPECT_EQ(child.awaitReport().pid, pid);
+}
+
 TEST_F(LaunchAsUser, RefusesAnotherSignerBeforeAskingForTheUser) {
     const FakeSessions sessions{{}};
     uint32_t pid = 99;
