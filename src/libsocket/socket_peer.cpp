@@ -16,23 +16,26 @@ using TableQuery = decltype(&GetExtendedTcpTable);
 using UniqueTcpTable = UniqueMallocBlock<MIB_TCPTABLE_OWNER_PID>;
 
 UniqueTcpTable readConnections(TableQuery getTable) {
-    // For the connections that are made between the two calls.
+    // For the connections that are made between asking for the size and reading the table. Should
+    // more come, the table is read again at the size that it has grown to.
     constexpr DWORD kHeadroom = 4;
+    constexpr int kMostReads = 5;
     DWORD size = 0;
-    if (getTable(nullptr, &size, TRUE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0) != ERROR_INSUFFICIENT_BUFFER) {
-        return {};
+    DWORD result = getTable(nullptr, &size, TRUE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+    for (int read = 0; read < kMostReads && result == ERROR_INSUFFICIENT_BUFFER; ++read) {
+        size *= kHeadroom;
+        UniqueTcpTable table{static_cast<MIB_TCPTABLE_OWNER_PID*>(malloc(size))};
+        if (!table) {
+            return {};
+        }
+        result = getTable(table.get(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+        if (result == NO_ERROR) {
+            return table;
+        }
     }
-    size *= kHeadroom;
-    UniqueTcpTable table{static_cast<MIB_TCPTABLE_OWNER_PID*>(malloc(size))};
-    if (!table) {
-        return {};
-    }
-    if (const DWORD result = getTable(table.get(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0)) {
-        RK_LOG_AS("socket_get_peer_process_info_impl", RK_ERROR, "getExtendedTcpTable failed with result %d",
-                  static_cast<int>(result));
-        return {};
-    }
-    return table;
+    RK_LOG_AS("socket_get_peer_process_info_impl", RK_ERROR, "getExtendedTcpTable failed with result %d",
+              static_cast<int>(result));
+    return {};
 }
 
 uint32_t ownerOf(const sockaddr_in& end, const MIB_TCPTABLE_OWNER_PID& table) {

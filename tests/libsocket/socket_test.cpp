@@ -199,6 +199,11 @@ DWORD WINAPI tableWithALingeringConnection(void* out, DWORD* size, BOOL, ULONG, 
             {{MIB_TCP_STATE_ESTAB, htonl(0x0A000001), htons(80), loopback, htons(5000), 4},
              {MIB_TCP_STATE_TIME_WAIT, loopback, htons(80), loopback, htons(5001), 0},
              {MIB_TCP_STATE_ESTAB, loopback, htons(80), loopback, htons(5002), kServerPid}}};
+    // Asked for its size, the table is still empty: its rows come while the buffer is being made.
+    if (out == nullptr) {
+        *size = sizeof table.count;
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
     if (std::exchange(*size, sizeof table) < sizeof table) {
         return ERROR_INSUFFICIENT_BUFFER;
     }
