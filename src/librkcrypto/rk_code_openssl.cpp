@@ -41,7 +41,15 @@ UniqueBio chainFilter(const Operation& operation, void* context, UniqueBio memor
         return {};
     }
     BIO_set_flags(filter.get(), BIO_FLAGS_BASE64_NO_NL);
-    BIO_push(filter.get(), memory.release());
+    if (BIO_test_flags(filter.get(), BIO_FLAGS_BASE64_NO_NL) == 0) {
+        operation.log(RK_ERROR, "BIO_set_flags failed");
+        return {};
+    }
+    if (BIO_push(filter.get(), memory.get()) == nullptr) {
+        operation.log(RK_ERROR, "BIO_push failed");
+        return {};
+    }
+    static_cast<void>(memory.release());  // The chain owns it now.
     return filter;
 }
 
@@ -83,7 +91,11 @@ int rk_code_encode_openssl(void* context, const uint8_t* in, uint32_t inlen, cha
     }
 
     const OpenSslUse openssl;
-    UniqueBio memory{BIO_new(BIO_s_mem())};
+    const BIO_METHOD* const inMemory = BIO_s_mem();
+    if (inMemory == nullptr) {
+        return operation.fail("BIO_s_mem failed");
+    }
+    UniqueBio memory{BIO_new(inMemory)};
     if (!memory) {
         return operation.fail("BIO_new failed - bmem");
     }

@@ -1,6 +1,5 @@
 #include "librkcrypto/rk_random.h"
 
-#include "libcommon/scoped.h"
 #include "librkcrypto/openssl_backends.h"
 #include "librkcrypto/operation.h"
 
@@ -10,8 +9,6 @@ namespace {
 
 constexpr rk_random_handle kOpenSslSlots{nullptr, rk_random_int_openssl, rk_random_buffer_openssl,
                                          rk_random_free_openssl};
-
-using UniqueRandom = UniqueResource<rk_random_handle*, rk_random_free>;
 
 }  // namespace
 
@@ -36,24 +33,38 @@ int rk_random_int(rk_random_handle* handle, uint32_t* value) {
     return THIS_OPERATION.check(status, "failed");
 }
 
+namespace {
+
+// Draws with a handle of its own, which it frees again; a failed free is logged, and the draw stands.
+template <typename Draw>
+int drawOnce(const Operation& operation, uint32_t id, const char* noHandle, Draw draw) {
+    rk_random_handle* const handle = rk_random_init(id);
+    if (handle == nullptr) {
+        return operation.fail(noHandle);
+    }
+    const int status = draw(*handle);
+    operation.check(rk_random_free(handle), "rk_random_free failed");
+    return status;
+}
+
+}  // namespace
+
 int rk_random_int_oneshot(uint32_t id, uint32_t* value) {
+    const Operation operation = THIS_OPERATION;
     if (value == nullptr) {
-        return THIS_OPERATION.fail("invalid input");
+        return operation.fail("invalid input");
     }
-    const UniqueRandom handle{rk_random_init(id)};
-    if (!handle) {
-        return THIS_OPERATION.fail("Unable to obtain handle");
-    }
-    return THIS_OPERATION.check(rk_random_int(handle.get(), value), "rk_random_int failed");
+    return drawOnce(operation, id, "Unable to obtain handle", [&](rk_random_handle& handle) {
+        return operation.check(rk_random_int(&handle, value), "rk_random_int failed");
+    });
 }
 
 int rk_random_buffer_oneshot(uint32_t id, uint8_t* buffer, int length) {
+    const Operation operation = THIS_OPERATION;
     if (buffer == nullptr) {
-        return THIS_OPERATION.fail("Invalid input");
+        return operation.fail("Invalid input");
     }
-    const UniqueRandom handle{rk_random_init(id)};
-    if (!handle) {
-        return THIS_OPERATION.fail("Failed to obtain handle");
-    }
-    return THIS_OPERATION.check(handle->buffer(handle->context, buffer, length), " rk_random_buffer failed");
+    return drawOnce(operation, id, "Failed to obtain handle", [&](rk_random_handle& handle) {
+        return operation.check(handle.buffer(handle.context, buffer, length), " rk_random_buffer failed");
+    });
 }
