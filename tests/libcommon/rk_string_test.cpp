@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "libcommon/ansi_text.h"
@@ -15,9 +16,22 @@ using testing::ElementsAre;
 using Strings = std::vector<std::string>;
 
 TEST(Status, EveryNumberHasAText) {
-    EXPECT_STREQ(rk_strerror(0), "Operation Success.");
-    EXPECT_STREQ(rk_strerror(-2), "Certificate Security verification error");
-    EXPECT_STREQ(rk_strerror(-10), "Largest error number.");
+    const std::pair<int, const char*> table[] = {
+        {0, "Operation Success."},
+        {-1, "Operation Failed."},
+        {-2, "Certificate Security verification error"},
+        {-3, "General Error."},
+        {-4, "No such entry."},
+        {-5, "Entry already exists."},
+        {-6, "Table is full."},
+        {-7, "Permission denied."},
+        {-8, "Invalid parameter."},
+        {-9, "Cannot allocate necessary memory."},
+        {-10, "Largest error number."},
+    };
+    for (const auto& [code, text] : table) {
+        EXPECT_STREQ(rk_strerror(code), text) << code;
+    }
     for (const int unknown : {1, -11, INT_MIN}) {
         EXPECT_STREQ(rk_strerror(unknown), "Error mapping error code to string");
     }

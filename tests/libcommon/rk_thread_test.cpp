@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "libcommon/rk_mutex.h"
 #include "libcommon/rk_service.h"
@@ -48,12 +49,35 @@ TEST(Threads, AWorkerAcknowledgesTheStopRequest) {
     EXPECT_EQ(rk_thread_wait_stop(&worker.handle, 1), RK_FAILED);
 }
 
+// Whether the thread or the second event is missing, the events that were made are closed.
 TEST(Threads, AThreadThatCannotStartLeavesNoEventsBehind) {
-    const IMPORT_SWAP(CreateThread) noThreads{[](auto...) { return nullptr; }};
-    Worker worker;
-    EXPECT_EQ(rk_thread_start(&worker.handle, Worker::run, &worker), RK_FAILED);
-    EXPECT_EQ(worker.handle.stop_event, nullptr);
-    EXPECT_EQ(worker.handle.acknowledge_event, nullptr);
+    for (const int eventsMade : {2, 1}) {
+        SCOPED_TRACE(eventsMade);
+        std::vector<HANDLE> events;
+        Worker worker;
+        int result = RK_OK;
+        {
+            // Google Test may start a thread of its own to report a failure, so it must not meet these swaps.
+            const IMPORT_SWAP(CreateThread) noThreads{[](auto...) { return nullptr; }};
+            const IMPORT_SWAP(CreateEventW) recorded{[&](auto... arguments) {
+                HANDLE event = nullptr;
+                if (std::ssize(events) < eventsMade) {
+                    event = IMPORT_SWAP(CreateEventW)::real(arguments...);
+                    events.push_back(event);
+                }
+                return event;
+            }};
+            result = rk_thread_start(&worker.handle, Worker::run, &worker);
+        }
+        EXPECT_EQ(result, RK_FAILED);
+        EXPECT_EQ(worker.handle.stop_event, nullptr);
+        EXPECT_EQ(worker.handle.acknowledge_event, nullptr);
+        ASSERT_EQ(std::ssize(events), eventsMade);
+        for (const HANDLE event : events) {
+            DWORD flags = 0;
+            EXPECT_FALSE(GetHandleInformation(event, &flags)) << "an event stays open";
+        }
+    }
 }
 
 TEST(Mutexes, OnlyTheCellFamilyAcceptsAnAbandonedMutex) {

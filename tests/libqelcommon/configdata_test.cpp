@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <io.h>
 
+#include <iterator>
+#include <string>
+
 #include "libcommon/scoped.h"
 #include "support/config_file.h"
 #include "support/log_capture.h"
@@ -48,6 +51,77 @@ TEST_F(Configuration, WithoutAFileEverythingHasItsDefault) {
     EXPECT_THAT(text(20), Pair(1, "Action is required to retain access"));
     EXPECT_THAT(number(20), Pair(1, 0));
     EXPECT_THAT(number(30), Pair(1, 60));
+}
+
+// The whole table, in its order: id, kind, element name, default.
+TEST_F(Configuration, EveryParameterHasItsIdKindNameAndDefault) {
+    constexpr uint32_t kNumeric = 0;
+    constexpr uint32_t kString = 1;
+    const struct {
+        int32_t id;
+        uint32_t kind;
+        std::string name;
+        std::string defaultText;
+    } table[] = {
+        {0, kNumeric, "VlanDetectInterval", "0"},
+        {1, kNumeric, "PingArp", "0"},
+        {2, kNumeric, "PingMaxTimeout", "1"},
+        {3, kNumeric, "SignatureCheck", "0"},
+        {5, kNumeric, "LogFileSize", "5"},
+        {6, kNumeric, "LogTrace", "0"},
+        {4, kString, "DiscoveryHost", ""},
+        {7, kString, "ServerNameRules", ""},
+        {8, kNumeric, "OperateOnNonDot1XWireless", "0"},
+        {9, kNumeric, "StealthMode", "0"},
+        {10, kNumeric, "StealthWithNotification", "0"},
+        {11, kNumeric, "EnableRescanButton", "0"},
+        {12, kString, "CallHomeList", ""},
+        {13, kNumeric, "VeskCount", "3"},
+        {14, kNumeric, "BackOffTimerLimit", "30"},
+        {15, kNumeric, "PeriodicProbing", "3"},
+        {16, kString, "PublicKey", ""},
+        {17, kNumeric, "DisableUAC", "0"},
+        {18, kNumeric, "ASMode", "3"},
+        {19, kNumeric, "WarningTimer", "0"},
+        {20, kString, "GracePeriodStartTitle", "Action is required to retain access"},
+        {21, kString, "GracePeriodStartDescription", "Your computer requires updates to retain network access."},
+        {22, kString, "GracePeriodStartDescriptionDetails",
+         "Your endpoint is not compliant but will have full network access for a limited time. You must fix the "
+         "identified problem and then click Scan Again to retain network access."},
+        {23, kString, "GracePeriodStartButtonText", ""},
+        {24, kString, "GracePeriodStartButtonLink", ""},
+        {25, kString, "NonCompliantTitle", ""},
+        {26, kString, "NonCompliantDescription", ""},
+        {27, kString, "NonCompliantDescriptionDetails", ""},
+        {28, kString, "NonCompliantButtonText", ""},
+        {29, kString, "NonCompliantButtonLink", ""},
+        {30, kNumeric, "RetransmissionDelay", "60"},
+        {31, kNumeric, "RetransmissionLimit", "4"},
+        {32, kNumeric, "ParallelCheckOptimization", "1"},
+        {33, kNumeric, "InterClusterPSNHandoverProbeInterval", "0"},
+        {34, kString, "InterClusterPSNHandoverProbeIP", ""},
+        {35, kNumeric, "IntraClusterPSNHandoverDetection", "0"},
+        {36, kNumeric, "DiscoveryOptimization", "1"},
+        {37, kNumeric, "StateSyncProbeInterval", "0"},
+        {38, kString, "StateSyncProbeList", ""},
+    };
+    ASSERT_EQ(std::size(ConfigParamTable), std::size(table));
+    std::string everyValue;
+    for (size_t row = 0; row < std::size(table); ++row) {
+        const auto& [id, kind, name, defaultText] = table[row];
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ConfigParamTable[row].id, static_cast<uint32_t>(id));
+        EXPECT_EQ(static_cast<uint32_t>(ConfigParamTable[row].type), kind);
+        EXPECT_EQ(ConfigParamTable[row].name, name);
+        EXPECT_EQ(ConfigParamTable[row].defaultText, defaultText);
+        EXPECT_THAT(text(id), Pair(1, defaultText));
+        everyValue += "<" + name + ">" + std::to_string(100 + id) + "</" + name + ">";
+    }
+    // The file's element of each name is the value of that id.
+    file.set(everyValue);
+    for (const auto& [id, kind, name, defaultText] : table) {
+        EXPECT_THAT(number(id), Pair(2, 100 + id)) << name;
+    }
 }
 
 TEST_F(Configuration, ANumberIsDigitsThatFitAndIsReadAnewEachTime) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/built_files.h"
@@ -256,6 +257,49 @@ TEST(SocketStartUp, AnotherWinsockVersionIsGivenBack) {
     const IMPORT_SWAP(WSACleanup) spy{[&] { return cleanups++; }};
     EXPECT_EQ(socket_init(), SOCKET_E_GENERIC);
     EXPECT_EQ(cleanups, 1);
+}
+
+TEST(SocketErrors, EveryCodeHasItsTextAndEveryWinsockErrorItsCode) {
+    const std::pair<int, const char*> texts[] = {
+        {0, "Success"},
+        {-1, "Generic Error"},
+        {-2, "Invalid Address"},
+        {-3, "Invalid Parameter"},
+        {-4, "Access Denied"},
+        {-5, "Address in use"},
+        {-6, "Connection Aborted"},
+        {-7, "Interrupted"},
+        {-8, "Connection refused"},
+        {-9, "Host unreachable"},
+        {-10, "Bad peer"},
+        {-11, "Try again"},
+        {-12, "No Memory"},
+    };
+    for (const auto& [code, text] : texts) {
+        EXPECT_STREQ(socketErrCode2Str(code), text) << code;
+    }
+
+    // Each code with the Winsock errors that give it; the generic error with neighbours of those.
+    const std::pair<int, std::vector<int>> codes[] = {
+        {0, {0}},
+        {-7, {10004}},
+        {-4, {10013}},
+        {-3, {10022, 10038, 10041, 10043, 10044, 10045, 10056}},
+        {-11, {10035, 11002}},
+        {-2, {10047, 10049}},
+        {-5, {10048}},
+        {-9, {10050, 10051, 10060, 10065}},
+        {-6, {10053, 10054, 10058}},
+        {-8, {10061}},
+        {-1, {10036, 10046, 10055, 10057, 10064, 11001, 11003, -1}},
+    };
+    for (const auto& [code, winsockErrors] : codes) {
+        for (const int winsockError : winsockErrors) {
+            EXPECT_EQ(socket_map_error(winsockError), code) << winsockError;
+        }
+    }
+    WSASetLastError(10061);
+    EXPECT_EQ(socket_last_error(), -8);
 }
 
 TEST(SocketErrors, ACodeWithoutATextIsLogged) {

@@ -1,5 +1,14 @@
 #include "shim_fixture.h"
 
+#include <regex>
+
+#include "libcommon/rk_string.h"
+#include "libcommon/scoped.h"
+#include "support/built_files.h"
+#include "support/temp_folder.h"
+#include "support/time_stamp_swap.h"
+#include "support/wait.h"
+
 namespace {
 
 using Tile = ShimTest;
@@ -221,6 +230,55 @@ TEST_F(Connection, LosingTheAgentShowsTheFailureTile) {
         window("show='false'")));
     // clang-format on
     EXPECT_THAT(log.messages(RK_INFO), ElementsAre("IpcNotification: CONNECT", "IpcNotification: TIMEOUT"));
+}
+
+// The agent that cannot be launched or served has the diagnostics tool make a bundle, after the failure is
+// shown; a lost connection does not.
+TEST_F(Connection, AnAgentThatCannotBeLaunchedOrServedBringsADiagnosticsBundle) {
+    config.set("<VeskCount>1</VeskCount>");
+    const std::string bundles = config.folders().path(CSIDL_LOCAL_APPDATA) + "\\Tarvo\\Tarvo Veltrapass Quennic";
+    const std::string earlier = bundles + "\\AutoVESKBundle.zip";
+    writeFile(earlier, "old bundle");
+
+    // The shim looks for the tool beside the folder that holds the plug-in.
+    const TempFolder installation;
+    const TimeStampSwap timeStamps;
+    const InstalledProgram tool{kVeskcliByMaker, installation / "VESK\\veskcli.exe"};
+    const std::string plugin = installation / "bin\\vtzemshim.dll";
+    const IMPORT_SWAP(GetModuleFileNameA) installed{[&](HMODULE, char* buffer, DWORD size) {
+        return static_cast<DWORD>(rk_strlcpy(buffer, plugin.c_str(), size));
+    }};
+    std::vector<std::vector<std::string>> screensBeforeEachStart;
+    const IMPORT_SWAP(CreateProcessW) started{[&](auto... arguments) {
+        screensBeforeEachStart.push_back(host.takeScreens());
+        return IMPORT_SWAP(CreateProcessW)::real(arguments...);
+    }};
+
+    EXPECT_EQ(shim.IpcNotification(IpcEventCode::Disconnect), 0);
+    EXPECT_THAT(screensBeforeEachStart, IsEmpty());
+    EXPECT_TRUE(pathExists(earlier));
+
+    const std::regex bundleName{"AutoVESKBundle_[0-9]{4}_[0-9]{4}\\.zip"};
+    for (const IpcEventCode code : {IpcEventCode::LaunchFailed, IpcEventCode::ServiceUnavailable}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        writeFile(earlier, "old bundle");
+        host.take();
+        screensBeforeEachStart.clear();
+        EXPECT_EQ(shim.IpcNotification(code), 0);
+        ASSERT_EQ(screensBeforeEachStart.size(), 1u);
+        EXPECT_THAT(screensBeforeEachStart[0],
+                    ElementsAre(HasSubstr("state='Error'"), HasSubstr("detail_tile_label"), window("show='false'")));
+        // The count of one leaves room for the new bundle alone, which the tool writes in its own time.
+        EXPECT_FALSE(pathExists(earlier));
+        std::string bundle;
+        EXPECT_TRUE(waitUntil([&] {
+            WIN32_FIND_DATAA entry;
+            const UniqueFindHandle found{FindFirstFileA((bundles + "\\*.zip").c_str(), &entry)};
+            bundle = found ? entry.cFileName : "";
+            return std::regex_match(bundle, bundleName);
+        }));
+        EXPECT_EQ(readFile(bundles + '\\' + bundle).substr(0, 2), "PK");
+    }
 }
 
 }  // namespace
