@@ -1,7 +1,7 @@
 # The libraries that are linked in, built once for each preset and kept in the user's cache folder.
 
 # A changed recipe gets a folder of its own, so checkouts of different ages can share the cache.
-recipe=$(cat "${BASH_SOURCE[0]}" "$root"/cmake/dependencies/CMakeLists.txt "$root"/cmake/toolchains/* | sha256sum)
+recipe=$(cat "${BASH_SOURCE[0]}" "$root"/cmake/dependencies/CMakeLists.txt "$root"/cmake/CodeGeneration.cmake "$root"/cmake/toolchains/* | sha256sum)
 dependency_cache=$cache/dependencies-${recipe:0:12}
 
 fetch_sources() {

@@ -1,5 +1,24 @@
 #include "e2e_fixture.h"
 
+// The contract as a host that was built without our headers knows it. Declared outside the unnamed
+// namespace, as in a host's own header: there the optimiser may not conclude that nothing implements it,
+// and so that no call through it can happen.
+struct HostsView {
+    virtual bool supportsInterface(const char*, uint32_t) = 0;
+    virtual ~HostsView() = default;
+    virtual int32_t registerHost(const char*, uint32_t, PresentationHost*, HostStringTable*) = 0;
+    virtual int32_t start() = 0;
+    virtual int32_t stop(uint32_t) = 0;
+    virtual int32_t unregisterHost() = 0;
+    virtual bool isUiEnabled() = 0;
+    virtual int32_t getModuleId(char*, uint32_t*) = 0;
+    virtual int32_t getModuleName(char*, uint32_t*) = 0;
+    virtual int32_t reserved1(uint32_t, uint32_t, uint32_t, uint32_t) = 0;
+    virtual int32_t reserved2(uint32_t, uint32_t, uint8_t*, uint32_t*) = 0;
+    virtual int32_t eventNotification(const char*) = 0;
+    virtual int32_t setLaunchMode(uint32_t) = 0;
+};
+
 namespace {
 
 using testing::HasSubstr;
@@ -16,23 +35,6 @@ TEST_F(Dll, OffersOneInterface) {
     }
     EXPECT_TRUE(plugin.get_deleter()(nullptr));
 }
-
-// The contract as a host that was built without our headers knows it.
-struct HostsView {
-    virtual bool supportsInterface(const char*, uint32_t) = 0;
-    virtual ~HostsView() = default;
-    virtual int32_t registerHost(const char*, uint32_t, PresentationHost*, HostStringTable*) = 0;
-    virtual int32_t start() = 0;
-    virtual int32_t stop(uint32_t) = 0;
-    virtual int32_t unregisterHost() = 0;
-    virtual bool isUiEnabled() = 0;
-    virtual int32_t getModuleId(char*, uint32_t*) = 0;
-    virtual int32_t getModuleName(char*, uint32_t*) = 0;
-    virtual int32_t reserved1(uint32_t, uint32_t, uint32_t, uint32_t) = 0;
-    virtual int32_t reserved2(uint32_t, uint32_t, uint8_t*, uint32_t*) = 0;
-    virtual int32_t eventNotification(const char*) = 0;
-    virtual int32_t setLaunchMode(uint32_t) = 0;
-};
 
 TEST_F(Dll, KeepsItsOperationsInTheirSlots) {
     auto* const view = reinterpret_cast<HostsView*>(plugin.get());

@@ -119,6 +119,37 @@ TEST_F(AdmissionApi, EachMessageReachesItsCallback) {
     }
 }
 
+// This program decodes a status with its own copy of the codec, and the handler decodes a popup with the
+// library's: the two copies meet in one program, however differently each was compiled.
+TEST_F(AdmissionApi, ARecordDecodedHereAndOneDecodedByTheHandlerComeOutWhole) {
+    StepStatusMsg status;
+    ASSERT_EQ(status.Decode(bytes("48 03 03000000 03 01000000 03 00000000 03 02000000 03 04000000 03 32000000"
+                                  "03 00000000 03 01000000 03 00000000 03 00000000 21 00000000 21 08000000") +
+                            "scanning"),
+              0);
+    EXPECT_EQ(status, (StepStatusMsg{.Status = 3,
+                                     .Compliant = 1,
+                                     .Phase = 2,
+                                     .StepNumber = 4,
+                                     .Progress = 50,
+                                     .Cancellable = 1,
+                                     .Description2 = "scanning"}));
+
+    ASSERT_EQ(api.Register(&callbacks), 0);
+    const PopupRequestMsg popup{.Style = 1,
+                                .StepNumber = 4,
+                                .DefaultButton = 6,
+                                .ButtonCount = 2,
+                                .Text = "Restart?",
+                                .ButtonValues = {5, 6},
+                                .ButtonLabels = {"Yes", "No"}};
+    EXPECT_CALL(callbacks, PopupNotification(Pointee(popup)));
+    const IpcMessage message{0x04092066, bytes("49 03 01000000 03 04000000 0b 06000000 0b 02000000 21 08000000") +
+                                             "Restart?" + bytes("23 02000000 05000000 06000000 20 02000000") +
+                                             bytes("21 03000000") + "Yes" + bytes("21 02000000") + "No"};
+    api.MessageHandler(&message);
+}
+
 TEST_F(AdmissionApi, ABadMessageIsLoggedAndSkipped) {
     registerAndConnect();
     std::string status;
