@@ -15,6 +15,15 @@ fail() {
     exit 1
 }
 
+# answer_help "$@": a first argument --help prints the comment at the top of the running script (its
+# usage line, then what it does) and ends the script with success.
+answer_help() {
+    if [[ ${1:-} == --help ]]; then
+        awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"
+        exit 0
+    fi
+}
+
 # start_log NAME: long output goes to build/logs/NAME.log from here on.
 start_log() {
     log=$root/build/logs/$1.log

@@ -25,12 +25,12 @@ bool isAbsolute(const char* function, const char* path) {
     return true;
 }
 
+// A file that passed its check but could not be held has said so itself.
 bool isAccepted(const char* function, const char* path, const VerifiedProgram& library) {
-    if (!library) {
+    if (library.signatureRefused()) {
         RK_LOG_AS(function, RK_ERROR, "file signature invalid, not loading library (%s).", path);
-        return false;
     }
-    return true;
+    return static_cast<bool>(library);
 }
 
 // Windows adds ".dll" to a name without a dot, and would so load another file than the verified one.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "build_settings.h"
 #include "libcommon/loader_lock.h"
@@ -105,12 +106,27 @@ int getText(char (rk_log_context::*text)[Size], char* buffer, uint32_t size) {
 LockedLog::LockedLog() {
     if (g_context != nullptr && rk_mutex_lock(&g_mutex) == RK_OK) {
         m_context = g_context;
+        // A count left by a thread that ended while it held the mutex is none of this thread's.
+        if (const uint32_t self = GetCurrentThreadId(); m_context->owner != self) {
+            m_context->owner = self;
+            m_context->holds = 0;
+        }
+        ++m_context->holds;
     }
 }
 
 LockedLog::~LockedLog() {
-    if (m_context != nullptr) {
-        rk_mutex_unlock(&g_mutex);
+    if (m_context == nullptr) {
+        return;
+    }
+    std::vector<DeferredRecord> owed;
+    if (--m_context->holds == 0) {
+        m_context->owner = 0;
+        owed.swap(m_context->deferred);
+    }
+    rk_mutex_unlock(&g_mutex);
+    for (const DeferredRecord& record : owed) {
+        writeToCallback(record.level, record.text.c_str());
     }
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "libcommon/rk_log.h"
 #include "libcommon/scoped.h"
@@ -21,7 +23,16 @@ struct LogSink {
     bool takes(int level, bool encrypt) const { return (mask & level) != 0 && encrypt == encrypted; }
 };
 
+// A record that the callback was owed while its thread held the mutex.
+struct DeferredRecord {
+    int level;
+    std::string text;
+};
+
 struct rk_log_context {
+    uint32_t owner = 0;  // The thread that holds the mutex, and how often it has taken it.
+    uint32_t holds = 0;
+
     LogSink eventSink;
 
     LogSink fileSink;
@@ -37,6 +48,7 @@ struct rk_log_context {
     rk_log_callback callback = nullptr;
     uint32_t callbackThread = 0;
     uint32_t threadInCallback = 0;
+    std::vector<DeferredRecord> deferred;  // Oldest first; handed over when the mutex is let go.
 
     char tag[kLogRecordSize] = "-=unknown=-";
 
@@ -48,7 +60,8 @@ struct rk_log_context {
 };
 
 // The only way to the context: holds the log's re-entrant mutex for its own lifetime.
-// False while there is no log, or when the mutex could not be taken.
+// False while there is no log, or when the mutex could not be taken. The last one of a thread to let go
+// of the mutex then hands the callback what it was owed meanwhile, on that thread and in order.
 class LockedLog {
 public:
     LockedLog();
@@ -60,6 +73,9 @@ public:
     rk_log_context* operator->() const { return m_context; }
     rk_log_context& operator*() const { return *m_context; }
 
+    // Whether this thread held the mutex already.
+    bool nested() const { return m_context->holds > 1; }
+
 private:
     rk_log_context* m_context = nullptr;
 };
@@ -69,6 +85,11 @@ bool logWantsLevel(int level, bool encrypt);
 
 // One entry in the Windows event log, whatever the sink's mask says.
 void writeToEventLog(int level, const char* text);
+
+// The callback never runs while the mutex is held: a callback that waits for another thread which logs
+// would wait for ever. So a record made meanwhile, such as a note of librkcrypto while the key line is
+// made, reaches it once the mutex is let go. Does nothing on other threads than the callback's.
+void writeToCallback(int level, const char* text);
 
 // rk_log_file.cpp. Each of these holds the mutex throughout, so that no thread meets a closed stream.
 

@@ -1,7 +1,8 @@
 // Building a record and handing it to the sinks. A plain record takes no memory from the heap, so
-// that running out of it can be logged too.
+// that running out of it can be logged too; only one that must wait for the callback is copied.
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <string_view>
 
 #include "libcommon/rk_log.h"
@@ -89,11 +90,23 @@ Takers findTakers(int level, bool encrypt) {
             .callback = log->callbackSink.takes(level, encrypt)};
 }
 
+// Kept for the callback until this thread lets go of the mutex. Lost only when memory runs out.
+void defer(rk_log_context& log, int level, const char* text) {
+    try {
+        log.deferred.push_back({level, text});
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // The callback, when this thread may call it now. The caller then owes a leaveCallback.
-rk_log_callback enterCallback() {
+rk_log_callback enterCallback(int level, const char* text) {
     const LockedLog log;
     if (!log || rk_thread_is_current(log->callbackThread) != RK_YES ||
         rk_thread_is_current(log->threadInCallback) == RK_YES) {
+        return nullptr;
+    }
+    if (log.nested()) {
+        defer(*log, level, text);
         return nullptr;
     }
     log->threadInCallback = log->callbackThread;
@@ -104,13 +117,6 @@ void leaveCallback() {
     const LockedLog log;
     if (log && rk_thread_is_current(log->threadInCallback) == RK_YES) {
         log->threadInCallback = 0;
-    }
-}
-
-void writeToCallback(int level, const char* text) {
-    if (const rk_log_callback callback = enterCallback()) {
-        const ScopeExit leave{leaveCallback};
-        callback(level, text);
     }
 }
 
@@ -159,6 +165,13 @@ WORD eventTypeFor(int level) {
 }
 
 }  // namespace
+
+void writeToCallback(int level, const char* text) {
+    if (const rk_log_callback callback = enterCallback(level, text)) {
+        const ScopeExit leave{leaveCallback};
+        callback(level, text);
+    }
+}
 
 void writeToEventLog(int level, const char* text) {
     wchar_t wide[kLogLineSize] = L"";

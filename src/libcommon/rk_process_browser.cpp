@@ -107,8 +107,12 @@ int rk_launch_default_browser(const char* url, uint32_t url_len) {
         RK_LOG(RK_ERROR, "rk_path_get_file failed");
         return RK_FAILED;
     }
+    if (!arrivesWhole(program, link)) {
+        RK_LOG(RK_ERROR, "The link cannot reach the browser %s whole", program);
+        return RK_FAILED;
+    }
     const char* const arguments[] = {newWindowSwitchOf(file), link.c_str()};
-    if (!arrivesWhole(program, link) || rk_launch_process(program, std::size(arguments), arguments, nullptr) != RK_OK) {
+    if (rk_launch_process(program, std::size(arguments), arguments, nullptr) != RK_OK) {
         RK_LOG(RK_ERROR, "rk_launch_process failed");
         return RK_FAILED;
     }

@@ -56,11 +56,13 @@ uint32_t rk_launch_process_return_pid(const char* exe, int argc, const char* con
     if (!program) {
         return kNotStarted;
     }
-    uint32_t pid = kNotStarted;
-    if (const auto line = buildCommandLine(exe, argumentText(argc, argv, Quoting::WhenNeeded), kLongestCommandLine)) {
-        RK_LOG(RK_DEBUG, "Launching executable (%s) with args (%s)", exe, wideToAnsi(line->c_str()).c_str());
-        pid = start(program, *line, hidden ? SW_HIDE : SW_SHOW);
+    const auto line = buildCommandLine(exe, argumentText(argc, argv, Quoting::WhenNeeded), kLongestCommandLine);
+    if (!line) {
+        RK_LOG(RK_ERROR, "The command line for %s cannot be run whole", exe);
+        return kNotStarted;
     }
+    RK_LOG(RK_DEBUG, "Launching executable (%s) with args (%s)", exe, wideToAnsi(line->c_str()).c_str());
+    const uint32_t pid = start(program, *line, hidden ? SW_HIDE : SW_SHOW);
     if (pid == kNotStarted) {
         RK_LOG(RK_DEBUG, "Failed to create process");
         return kNotStarted;

@@ -11,8 +11,9 @@ public:
     // A null signer means no check, as it does for rk_file_verify.
     VerifiedProgram(const char* exe, const char* signer);
 
-    // False when the file must not be used.
+    // False when the file must not be used: its signature was refused, or it could not be held.
     explicit operator bool() const { return m_accepted; }
+    bool signatureRefused() const { return m_signatureRefused; }
 
     // The full path, as the application name of CreateProcess: left to the command line, Windows would
     // search other folders first and try other extensions. Null when there was no check.
@@ -21,5 +22,6 @@ public:
 private:
     std::wstring m_path;
     UniqueHandle m_file;
+    bool m_signatureRefused = false;
     bool m_accepted = false;
 };

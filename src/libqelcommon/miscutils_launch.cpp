@@ -100,7 +100,7 @@ int32_t LaunchProcessAsUser(const char* exe, const char* args, const char* signe
 int32_t GetUSBStatus(const std::string& drive) {
     const std::wstring device = L"\\\\.\\" + ansiToWide(drive.c_str());
     if (device.size() > kLongestDeviceName) {
-        RK_LOG(RK_WARN, "Error 0x%x while calling CreateFile", static_cast<unsigned>(ERROR_INVALID_NAME));
+        RK_LOG(RK_WARN, "The drive name %s is too long to be a volume's", drive.c_str());
         return kVolumeOther;
     }
     constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;

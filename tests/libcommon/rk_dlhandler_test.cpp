@@ -4,6 +4,7 @@
 
 #include "libcommon/rk_status.h"
 #include "support/built_files.h"
+#include "support/import_swap.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -55,6 +56,25 @@ TEST(Libraries, ASignerDemandsAnAbsolutePathAndItsSignature) {
         EXPECT_TRUE(log.has(RK_ERROR | RK_WARN, refusal)) << refusal;
     }
     EXPECT_EQ(pathOf(UniqueLibrary{rk_dl_load(kUnsignedLibrary, "")}), unsignedPath);
+}
+
+TEST(Libraries, AFileThatPassesItsCheckButCannotBeHeldIsRefusedForThatReason) {
+    const std::string path = builtFile(kLibraryByOther);
+    // As when another program has the file open for writing. Only the holder asks for read access alone.
+    const IMPORT_SWAP(CreateFileW) writtenElsewhere{[](const wchar_t* name, DWORD access, DWORD sharing, auto... rest) {
+        if (access == GENERIC_READ && sharing == FILE_SHARE_READ) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+        return IMPORT_SWAP(CreateFileW)::real(name, access, sharing, rest...);
+    }};
+    for (const auto load : {rk_dl_load, rk_dl_load_alt}) {
+        const LogCapture log;
+        EXPECT_EQ(load(path.c_str(), kOtherSigner), nullptr);
+        EXPECT_THAT(log.messages(RK_ERROR),
+                    ElementsAre(testing::StartsWith(path + " passed its check but cannot be held unchanged until it is "
+                                                           "used: ")));
+    }
 }
 
 TEST(Libraries, AVerifiedFileWithoutAnExtensionIsNotTakenForItsNeighbour) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "libcommon/ansi_text.h"
+#include "libcommon/rk_log_context.h"
 #include "libcommon/rk_status.h"
 #include "support/log_capture.h"
 
@@ -144,6 +145,14 @@ TEST_F(Log, TheCallbackHearsItsOwnThreadOnlyAndLosesNothingToOthers) {
         }
     }
     EXPECT_EQ(g_heard, std::vector<std::string>(200, "4 one line"));
+}
+
+TEST_F(Log, AThreadThatEndsWhileItHoldsTheLogLeavesTheCallbackItsRecords) {
+    rk_log_setup(RK_OFF, RK_OFF, RK_INFO, nullptr, listen, nullptr);
+    alignas(LockedLog) static unsigned char abandoned[sizeof(LockedLog)];
+    std::thread{[] { new (abandoned) LockedLog; }}.join();  // Never let go: the mutex is abandoned.
+    RK_LOG(RK_INFO, "heard");
+    EXPECT_THAT(g_heard, ElementsAre("4 heard"));
 }
 
 TEST_F(Log, AnOsErrorIsTheOneAtTheCallAndSurvivesIt) {

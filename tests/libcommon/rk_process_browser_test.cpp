@@ -76,6 +76,7 @@ TEST_F(Browser, ABatchFileGetsNoLinkThatTheInterpreterWouldTakeApart) {
     writeFile(script, "@\"%~dp0child.exe\" %1\r\n");
     browser.choose(script);
     EXPECT_EQ(open("http://a/&calc"), RK_FAILED);
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("The link cannot reach the browser " + script + " whole"));
     ASSERT_EQ(open("http://a/b"), RK_OK);
     EXPECT_THAT(child.awaitReport().arguments, ElementsAre("http://a/b"));
 }

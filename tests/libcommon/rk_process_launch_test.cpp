@@ -11,6 +11,7 @@
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
 #include "support/import_swap.h"
+#include "support/log_capture.h"
 #include "support/test_child.h"
 
 namespace {
@@ -98,6 +99,7 @@ TEST(Launching, AMissingProgramFails) {
 class RefusedLaunches : public testing::Test {
 protected:
     int starts = 0;
+    LogCapture log;
 
 private:
     IMPORT_SWAP(CreateProcessW) m_create{[&](auto...) { return (++starts, FALSE); }};
@@ -120,11 +122,17 @@ TEST_F(RefusedLaunches, ACommandLineThatDoesNotFitIsNeverRunCut) {
     EXPECT_EQ(rk_launch_command_hidden("a.exe", (fillsHiddenLine + 'x').c_str(), nullptr), RK_FAILED);
     EXPECT_EQ(rk_launch_process(R"(a.exe" "b)", 0, nullptr, nullptr), RK_FAILED);
     EXPECT_EQ(starts, 0);
+    EXPECT_THAT(log.messages(RK_ERROR | RK_WARN), ElementsAre("The command line for a.exe cannot be run whole",
+                                                              R"(The command line for a.exe" "b cannot be run whole)"));
+    EXPECT_FALSE(log.has(RK_DEBUG, "Failed to create process"));
 
+    log.clear();
     rk_launch_command("a.exe", words.c_str(), nullptr);
     rk_launch_command_return_pid("a.exe", std::string(2047, 'x').c_str(), nullptr);
     rk_launch_command_hidden("a.exe", fillsHiddenLine.c_str(), nullptr);
     EXPECT_EQ(starts, 3);
+    EXPECT_THAT(log.messages(RK_ERROR | RK_WARN), testing::IsEmpty());
+    EXPECT_THAT(log.messages(RK_DEBUG), testing::Contains("Failed to create process").Times(2));
 }
 
 TEST_F(RefusedLaunches, AProgramThatFailsItsCheckIsNotStarted) {

@@ -92,7 +92,9 @@ TEST(UsbStatus, TellsTheBusOfAVolume) {
     LogCapture log;
     EXPECT_EQ(GetUSBStatus("Q:"), kVolumeOther);
     EXPECT_TRUE(log.has(RK_WARN, "Error 0x2 while calling CreateFile"));
+    log.clear();
     EXPECT_EQ(GetUSBStatus("C:\\long\\name"), kVolumeOther) << "a cut name is never opened";
+    EXPECT_THAT(log.messages(), ElementsAre("The drive name C:\\long\\name is too long to be a volume's"));
 
     const struct {
         BOOL answered;

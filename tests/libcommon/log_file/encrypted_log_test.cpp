@@ -1,12 +1,15 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "libcommon/log_file/log_file_fixture.h"
 #include "libcommon/rk_log_context.h"
 #include "libcommon/rk_status.h"
 #include "support/test_keys.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -124,6 +127,53 @@ TEST_F(EncryptedLog, NotesThatACallbackEncryptsWhileTheKeyChangesStayReadable) {
     start();
     seal("last");
     EXPECT_THAT(recordsIn(path), testing::AllOf(testing::Each(StartsWith("[")), testing::SizeIs(testing::Gt(1u))));
+}
+
+// A callback that hands work to another thread and waits for it, as an embedder's might: that thread
+// reads a setting, which it cannot do while the log holds its mutex.
+struct WaitingListener {
+    static inline std::vector<std::string> heard;
+    static inline std::vector<std::thread> helpers;
+    static inline bool stuck = false;
+
+    static void listen(int, const char* text) {
+        heard.emplace_back(text);
+        if (stuck) {
+            return;
+        }
+        const auto reading = std::make_shared<std::promise<int>>();
+        std::future<int> size = reading->get_future();
+        helpers.emplace_back([reading] { reading->set_value(rk_log_get_max_size()); });
+        stuck = size.wait_for(kPatience) == std::future_status::timeout;
+    }
+
+    // Once the log has let go of its mutex, a helper that was stuck finishes too.
+    static void joinHelpers() {
+        std::ranges::for_each(helpers, &std::thread::join);
+        helpers.clear();
+    }
+};
+
+TEST_F(EncryptedLog, TheCallbackHearsWhatTheLogSaysWhileItOpensAndRotatesOnlyOnceItHasLetGo) {
+    WaitingListener::heard.clear();
+    rk_log_set_callback(WaitingListener::listen);
+    rk_log_set_callback_level(RK_ALL);
+    rk_log_set_max_size(10);
+    events.clear();
+    start();
+    seal("rotates");
+    {
+        const UniqueHandle viewer = holdOpen(path);
+        seal("cannot rotate");
+    }
+    rk_log_set_callback(nullptr);
+    WaitingListener::joinHelpers();
+
+    EXPECT_FALSE(WaitingListener::stuck) << "the callback ran while the log held its mutex";
+    EXPECT_THAT(WaitingListener::heard, testing::IsSupersetOf<std::string>(
+                                            {"initialization done", "using openssl library",
+                                             "Log Rotating failed, keep using the original file " + path + "."}));
+    EXPECT_EQ(WaitingListener::heard, events.messages()) << "every record, in the order it was made";
 }
 
 TEST_F(EncryptedLog, ALimitBelowTheKeyLineRotatesOncePerRecord) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "libcommon/rk_log.h"
+#include "libcommon/scoped.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -28,6 +29,12 @@ protected:
     }
 
     static std::string messageOf(const std::string& record) { return record.substr(record.find(" :") + 2); }
+
+    // As a viewer holds it: the file can be neither renamed nor deleted meanwhile.
+    static UniqueHandle holdOpen(const std::string& file) {
+        return UniqueHandle{CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr)};
+    }
 
     std::string copy(int number) const { return path + '.' + std::to_string(number); }
 

@@ -1,6 +1,5 @@
 #include "libcommon/log_file/log_file_fixture.h"
 #include "libcommon/rk_status.h"
-#include "libcommon/scoped.h"
 
 namespace {
 
@@ -20,11 +19,6 @@ protected:
         Lines messages = linesOf(file);
         std::ranges::transform(messages, messages.begin(), messageOf);
         return messages;
-    }
-
-    static UniqueHandle holdOpen(const std::string& file) {
-        return UniqueHandle{CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, 0, nullptr)};
     }
 
     void makeCopies() const {
