@@ -5,6 +5,9 @@ include(GoogleTest)
 # One GoogleTest program. Each of its tests runs in a process of its own, beside other tests.
 # The agent's ports are fixed, so a program that uses them runs as a whole and never beside another
 # such program.
+# A process of its own for each test hides what a test leaves behind in its process, so the other
+# programs are also run whole, twice over, as a developer runs them by hand or with --gtest_repeat:
+# the test <name>.Whole, labelled "whole", which scripts/test runs after the others, never beside them.
 function(vtz_add_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "USES_AGENT_PORTS" "" "SOURCES;LINK")
     add_executable(${name} ${arg_SOURCES})
@@ -14,6 +17,8 @@ function(vtz_add_test name)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK agent_ports TIMEOUT 600 COST 100)
     else()
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 180)
+        add_test(NAME ${name}.Whole COMMAND ${name} --gtest_brief=1 --gtest_repeat=2)
+        set_tests_properties(${name}.Whole PROPERTIES LABELS whole TIMEOUT 600)
     endif()
 endfunction()
 

@@ -127,6 +127,7 @@ TEST(Libraries, TheCurrentDirectoryIsLeftOutForTheTimeOfAnUnverifiedLoad) {
         g_steps.push_back(path);
         return IMPORT_SWAP(LoadLibraryW)::real(path);
     }};
+    g_steps.clear();
     EXPECT_TRUE(UniqueLibrary{rk_dl_load_no_signature(kUnsignedLibrary)});
     EXPECT_THAT(g_steps, ElementsAre(testing::EndsWith(L"\\kernel32.dll"), L"", L"test_library.dll", L"default"));
     EXPECT_EQ(get_system_lib(), nullptr);

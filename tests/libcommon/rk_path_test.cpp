@@ -1,4 +1,3 @@
-// The application tree cannot be reset: each test here relies on having a process of its own.
 #include "libcommon/rk_path.h"
 
 #include <gmock/gmock.h>
@@ -7,7 +6,9 @@
 
 #include "libcommon/ansi_text.h"
 #include "libcommon/rk_status.h"
+#include "support/current_directory.h"
 #include "support/log_capture.h"
+#include "support/own_process.h"
 #include "support/shell_folders.h"
 
 namespace {
@@ -30,6 +31,8 @@ std::string partOf(int (*getter)(const char*, char*, int), const char* path, int
     return got([&](char* part, int size) { return getter(path, part, size); }, room);
 }
 
+// The tree's name, bases and location, and the kept answer to whether the application is Pellwick,
+// cannot be put back as they were at the start of the process: each of these tests has one of its own.
 class PathTree : public testing::Test {
 protected:
     ShellFolders folders;
@@ -39,6 +42,9 @@ protected:
 };
 
 TEST_F(PathTree, WithoutANameEverythingLiesBelowALoneBackslash) {
+    if (ranInAProcessOfItsOwn()) {
+        return;
+    }
     EXPECT_EQ(got(rk_path_get_home), "\\");
     EXPECT_EQ(got(rk_path_get_bin), "\\bin");
     EXPECT_EQ(fileIn(rk_path_get_lib_file, "f"), "\\lib\\f");
@@ -52,6 +58,9 @@ TEST_F(PathTree, WithoutANameEverythingLiesBelowALoneBackslash) {
 }
 
 TEST_F(PathTree, TheLocationChoosesTheHomeButTheLogStaysWithTheUser) {
+    if (ranInAProcessOfItsOwn()) {
+        return;
+    }
     ASSERT_EQ(rk_path_init("App", RK_LOCATION_USER), RK_OK);
     for (const char* name : {"\\lib", "\\bin", "\\log"}) {
         EXPECT_TRUE(pathExists(userBase + name)) << name;
@@ -77,6 +86,9 @@ TEST_F(PathTree, TheLocationChoosesTheHomeButTheLogStaysWithTheUser) {
 }
 
 TEST_F(PathTree, APredeployedHomeMustExist) {
+    if (ranInAProcessOfItsOwn()) {
+        return;
+    }
     EXPECT_EQ(rk_path_init("App", RK_LOCATION_PREDEPLOYED), RK_FAILED);
     EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("Tarvo predeploy directory corrupt (" + programBase + "\\)",
                                                     "unable to establish tarvo App dir."));
@@ -89,6 +101,9 @@ TEST_F(PathTree, APredeployedHomeMustExist) {
 }
 
 TEST_F(PathTree, TheFirstDirectoryThatCannotBeCreatedEndsTheTree) {
+    if (ranInAProcessOfItsOwn()) {
+        return;
+    }
     writeFile(userBase + "\\bin", "a file");
     EXPECT_EQ(rk_path_set_home_path("App"), RK_FAILED);
     EXPECT_THAT(log.messages(RK_ERROR),
@@ -99,6 +114,9 @@ TEST_F(PathTree, TheFirstDirectoryThatCannotBeCreatedEndsTheTree) {
 }
 
 TEST_F(PathTree, RoamingDataStandsInForLocalData) {
+    if (ranInAProcessOfItsOwn()) {
+        return;
+    }
     folders.withhold(CSIDL_LOCAL_APPDATA);
     EXPECT_EQ(got(rk_path_get_local_appdata), folders.path(CSIDL_APPDATA));
 
@@ -110,6 +128,9 @@ TEST_F(PathTree, RoamingDataStandsInForLocalData) {
 }
 
 TEST_F(PathTree, ForPellwickARecordMarkedForEncryptionIsPlain) {
+    if (ranInAProcessOfItsOwn()) {
+        return;
+    }
     ASSERT_EQ(rk_path_init("Tarvo Pellwick", RK_LOCATION_USER), RK_OK);
     rk_log(RK_WARN, RK_ENCRYPTED_RECORD, "file", "function", 1, "in the clear");
     EXPECT_THAT(log.messages(RK_WARN), ElementsAre("in the clear"));
@@ -127,6 +148,7 @@ TEST(SystemFolders, ComeFromWindows) {
     EXPECT_EQ(readFile(file), "");
     DeleteFileA(file.c_str());
 
+    const CurrentDirectoryKeeper keeper;
     EXPECT_EQ(rk_path_set_current_dir(getenv("ProgramData")), RK_OK);
     EXPECT_EQ(rk_path_set_current_dir(file.c_str()), RK_FAILED);
     EXPECT_EQ(got(rk_path_get_current_dir), getenv("ProgramData"));

@@ -10,6 +10,7 @@
 #include "libcommon/rk_process.h"
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
+#include "support/current_directory.h"
 #include "support/import_swap.h"
 #include "support/log_capture.h"
 #include "support/test_child.h"
@@ -147,7 +148,7 @@ TEST_F(RefusedLaunches, AProgramThatFailsItsCheckIsNotStarted) {
 
 TEST(Launching, ARelativePathStartsTheVerifiedFileAndNotItsNamesakeInTheSearchOrder) {
     const TestChild verified{kUnsignedChild, kChildByOther};
-    const ScopeExit leave{[] { SetCurrentDirectoryA(builtFile("").c_str()); }};
+    const CurrentDirectoryKeeper keeper;
     ASSERT_TRUE(SetCurrentDirectoryA(verified.folder().c_str()));
     for (const Launcher& launcher : kLaunchers) {
         ASSERT_EQ(launcher.launch(kUnsignedChild, 0, nullptr, kOtherSigner), RK_OK) << launcher.name;

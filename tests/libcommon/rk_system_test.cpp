@@ -10,6 +10,7 @@
 #include "libcommon/rk_status.h"
 #include "libcommon/rk_string.h"
 #include "support/fake_machine.h"
+#include "support/own_process.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(OtherWindows, HasItsName) {
     }
 }
 
-// An answer is kept for the life of the process, so each release needs a test of its own.
+// An answer is kept for the life of the process, so each release needs a process of its own.
 class VersionTests : public OtherWindows, public testing::WithParamInterface<int> {
 protected:
     static std::string passed() {
@@ -90,6 +91,9 @@ const std::pair<Release, const char*> kPassedBy[] = {
 };
 
 TEST_P(VersionTests, KeepTheirFirstRealAnswer) {
+    if (ranInAProcessOfItsOwn()) {
+        return;
+    }
     EXPECT_EQ(passed(), "");
     const auto& [given, names] = kPassedBy[GetParam()];
     release = given;

@@ -70,8 +70,18 @@ bool isEnabled(const wchar_t* name) {
     return PrivilegeCheck(token.get(), &wanted, &enabled) && enabled;
 }
 
+// The process's token is one for every test: what a test enables is disabled again at its end.
+void disable(const wchar_t* name) {
+    UniqueHandle token;
+    TOKEN_PRIVILEGES disabled{1, {}};
+    OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, token.put());
+    LookupPrivilegeValueW(nullptr, name, &disabled.Privileges[0].Luid);
+    AdjustTokenPrivileges(token.get(), FALSE, &disabled, 0, nullptr, nullptr);
+}
+
 TEST(Privileges, OnlyOneThatTheTokenHoldsIsEnabled) {
     const LogCapture log;
+    const ScopeExit restore{[] { disable(L"SeShutdownPrivilege"); }};
     EXPECT_EQ(SetPrivileges(L"SeNoSuchPrivilege"), RK_FAILED);
     EXPECT_EQ(SetPrivileges(nullptr), RK_FAILED);
     EXPECT_EQ(SetPrivileges(L"SeAssignPrimaryTokenPrivilege"), RK_FAILED);

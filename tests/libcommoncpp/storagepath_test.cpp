@@ -7,9 +7,12 @@
 
 #include "libcommon/rk_path.h"
 #include "libcommon/rk_status.h"
+#include "libcommon/scoped.h"
+#include "support/current_directory.h"
 #include "support/fake_machine.h"
 #include "support/fake_sessions.h"
 #include "support/log_capture.h"
+#include "support/own_process.h"
 #include "support/shell_folders.h"
 
 namespace {
@@ -52,12 +55,18 @@ TEST_F(InstalledModule, TheTypeChoosesTheRoot) {
 }
 
 TEST_F(InstalledModule, OpswatLiesBesideItInTheProgramLocation) {
+    if (ranInAProcessOfItsOwn()) {
+        return;
+    }
     const ShellFolders folders;
     ASSERT_EQ(rk_path_init("App", RK_LOCATION_PROGRAM), RK_OK);
     EXPECT_EQ(StoragePath::GetOpswatPathWithFileName(2, "f"), "C:\\A\\B\\opswat\\f");
 }
 
 TEST_F(InstalledModule, OpswatLiesAmongPellwicksLibraries) {
+    if (ranInAProcessOfItsOwn()) {
+        return;
+    }
     const ShellFolders folders;
     ASSERT_EQ(rk_path_init("Tarvo Pellwick", RK_LOCATION_PROGRAM), RK_OK);
     EXPECT_EQ(StoragePath::GetOpswatPathWithFileName(2, "f"),
@@ -124,8 +133,10 @@ TEST(Storage, AgentLogsLieBesideTheExecutableWhateverTheCurrentDirectory) {
     char image[MAX_PATH];
     GetModuleFileNameA(nullptr, image, sizeof image);
     const std::string bin{image, strrchr(image, '\\')};
+    const CurrentDirectoryKeeper keeper;
     ASSERT_EQ(rk_path_set_current_dir("C:\\"), RK_OK);
     EXPECT_EQ(StoragePath::GetWayAgentLogsDir("ui.log"), bin + "\\WayfarerAgentLogs\\ui.log");
+    const ScopeExit unflag{[] { rk_path_set_flag(0); }};
     rk_path_set_flag(1);
     EXPECT_EQ(StoragePath::GetWayAgentLogsDirUnder(), bin + "\\AgentlessLogs");
 

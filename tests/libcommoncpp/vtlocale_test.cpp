@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "libcommon/scoped.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -32,6 +33,7 @@ TEST(Locale, TheCodeIsAsMuchAsWindowsTells) {
 }
 
 TEST(Locale, TheStoredTextSurvivesBeingSetToItself) {
+    const ScopeExit restore{[before = GetVTLocale()] { SetVTLocale(before); }};
     const LogCapture log;
     SetVTLocale("de-de");
     SetVTLocale(GetVTLocale());

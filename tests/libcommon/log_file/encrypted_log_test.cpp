@@ -189,6 +189,7 @@ TEST_F(EncryptedLog, ALimitBelowTheKeyLineRotatesOncePerRecord) {
 
 TEST_F(EncryptedLog, TheOtherSinksUseTheFilesKeyAndGetNothingWithoutIt) {
     static Lines heard;
+    heard.clear();
     rk_log_set_callback([](int, const char* text) { heard.emplace_back(text); });
     rk_log_set_callback_level(RK_ALL | RK_ENCRYPT);
     rk_log_set_event_level(RK_ALL | RK_ENCRYPT);

@@ -1,0 +1,11 @@
+#include "support/current_directory.h"
+
+#include <windows.h>
+
+CurrentDirectoryKeeper::CurrentDirectoryKeeper() : m_path(32768, L'\0') {
+    m_path.resize(GetCurrentDirectoryW(static_cast<DWORD>(m_path.size()), m_path.data()));
+}
+
+CurrentDirectoryKeeper::~CurrentDirectoryKeeper() {
+    SetCurrentDirectoryW(m_path.c_str());
+}
