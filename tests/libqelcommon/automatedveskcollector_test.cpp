@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <regex>
 
 #include "libcommon/rk_status.h"
@@ -131,6 +132,13 @@ TEST_F(VeskCollector, AMissingToolFailsAfterThePruning) {
 // The one test that installs the tool where the collector looks for it, so that no other sees it.
 TEST_F(VeskCollector, PrunesToTheCountThenTheMakersToolWritesTheNewBundleAsEitherUser) {
     const TimeStampSwap timeStamps;
+    // 2027-01-15 12:59:59 UTC, a second before a new minute in every time zone. The bundles made now and
+    // after it are named for January, before the kept ones, and for two different minutes.
+    std::atomic<__time64_t> clock = 1800017999;
+    const IMPORT_SWAP(_time64) clocked{[&](__time64_t* out) {
+        const __time64_t now = clock;
+        return out != nullptr ? *out = now : now;
+    }};
     int started = 0;
     const IMPORT_SWAP(CreateProcessW) counted{[&](auto... arguments) {
         ++started;
@@ -149,19 +157,29 @@ TEST_F(VeskCollector, PrunesToTheCountThenTheMakersToolWritesTheNewBundleAsEithe
     EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, false).collect(), RK_OK);
     EXPECT_EQ(started, 1);
     EXPECT_TRUE(log.has(RK_INFO, "launched VeskCLI "));
-    // The tool gives the bundle its name once it is whole.
-    const auto pruned = ElementsAre("AutoVESKBundle_04.zip", "AutoVESKBundle_05.zip",
-                                    MatchesRegex(std::string{"AutoVESKBundle"} + kStamp + "\\.zip"));
-    EXPECT_TRUE(waitUntil([&] { return testing::Value(names(), pruned); }));
-    const std::string bundle = folder + '\\' + names().back();
+    // The one bundle beside the two that were kept, once the tool has given it its name; else "".
+    const std::regex stamped{std::string{"AutoVESKBundle"} + kStamp + "\\.zip"};
+    const auto newBundle = [&] {
+        std::vector<std::string> found = names();
+        const size_t kept = std::erase_if(found, [](const std::string& name) {
+            return name == "AutoVESKBundle_04.zip" || name == "AutoVESKBundle_05.zip";
+        });
+        const bool finished = kept == 2 && found.size() == 1 && std::regex_match(found[0], stamped);
+        return finished ? folder + '\\' + found[0] : std::string{};
+    };
+    std::string bundle;
+    EXPECT_TRUE(waitUntil([&] { return !(bundle = newBundle()).empty(); })) << testing::PrintToString(names());
     EXPECT_EQ(readFile(bundle).substr(0, 2), "PK");
 
     // The folder of the logged-on user has a blank in its path, which the quotes keep in one argument.
     ASSERT_TRUE(DeleteFileA(bundle.c_str()));
+    const std::string first = bundle;
+    clock += 2;
     const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
     EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, true).collect(), RK_OK);
-    EXPECT_TRUE(waitUntil([&] { return testing::Value(names(), pruned); }));
+    EXPECT_TRUE(waitUntil([&] { return !(bundle = newBundle()).empty(); })) << testing::PrintToString(names());
     EXPECT_EQ(readFile(bundle).substr(0, 2), "PK");
+    EXPECT_NE(bundle, first);
 }
 
 TEST_F(VeskCollector, AnAddOnsOutputIsStoredBesideTheBundles) {
