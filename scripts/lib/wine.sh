@@ -103,3 +103,19 @@ start_wine() {
         "${wine[@]}" cmd /c exit || true
     } </dev/null >/dev/null 2>&1
 }
+
+# keep_desktop: starts the desktop's process and keeps it until the shell exits.
+# That process is started by the first program that needs the desktop and inherits its error
+# output; it ends only once no program has had the desktop open for a moment. Started by a test, it
+# would keep the test's output open, and CTest waiting for its end, for as long as other tests run.
+# So a program of our own starts it with no output to hold, while a command prompt that reads from
+# this shell keeps the desktop open.
+keep_desktop() {
+    local line=
+    coproc desktop_keeper { exec "${wine[@]}" cmd /q /k 2>/dev/null; }
+    echo 'echo ready' >&"${desktop_keeper[1]}"
+    while [[ $line != ready* ]] && IFS= read -r -t 60 line <&"${desktop_keeper[0]}"; do :; done
+    [[ $line == ready* ]] || fail "Wine's command prompt did not start"
+    # Its settings program asks for the desktop, prints the Windows version and ends.
+    "${wine[@]}" winecfg -v </dev/null >/dev/null 2>&1 || true
+}
