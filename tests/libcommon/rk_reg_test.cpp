@@ -161,7 +161,8 @@ protected:
 TEST_F(RegistryViews, EveryViewButThe32BitOneReadsThe64BitRegistry) {
     write(KEY_WOW64_32KEY, L"32");
     write(KEY_WOW64_64KEY, L"64");
-    // Where Windows has a single view, both writes land in it and the later one stays.
+    // The view that this program sees unaided. Where Windows has a single view, both writes land
+    // in it and the later one stays.
     const std::string own = runsUnderWow64() ? "32" : "64";
     const std::string wide = windowsIs64Bit() ? "64" : own;
     const std::pair<int, std::string> cases[] = {{0, wide}, {1, own}, {2, wide}, {7, wide}};
