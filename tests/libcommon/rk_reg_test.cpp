@@ -4,6 +4,7 @@
 
 #include "libcommon/rk_status.h"
 #include "support/fake_machine.h"
+#include "support/windows_width.h"
 
 namespace {
 
@@ -132,6 +133,45 @@ TEST_F(Registry, SubkeysAreListed) {
     EXPECT_STREQ(static_cast<char*>(rk_list_nth(names, 0)), "a");
     EXPECT_STREQ(static_cast<char*>(rk_list_nth(names, 1)), longest.c_str());
     rk_list_free_with(names, free);
+}
+
+// HKEY_LOCAL_MACHINE\Software is one of the keys that 64-bit Windows keeps apart for 32-bit programs.
+class RegistryViews : public testing::Test {
+protected:
+    ~RegistryViews() override {
+        for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+            RegDeleteKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), view, 0);
+        }
+    }
+
+    void write(REGSAM view, const wchar_t* text) const {
+        UniqueRegKey key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
+                                  key.put(), nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key.get(), L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                 (wcslen(text) + 1) * sizeof(wchar_t)),
+                  ERROR_SUCCESS);
+    }
+
+    const std::wstring subkey = L"Software\\vtz-reg-" + std::to_wstring(GetCurrentProcessId());
+    const std::string value = "HKEY_LOCAL_MACHINE\\Software\\vtz-reg-" + std::to_string(GetCurrentProcessId()) + "\\v";
+};
+
+TEST_F(RegistryViews, EveryViewButThe32BitOneReadsThe64BitRegistry) {
+    write(KEY_WOW64_32KEY, L"32");
+    write(KEY_WOW64_64KEY, L"64");
+    // The view that this program sees unaided. Where Windows has a single view, both writes land
+    // in it and the later one stays.
+    const std::string own = runsUnderWow64() ? "32" : "64";
+    const std::string wide = windowsIs64Bit() ? "64" : own;
+    const std::pair<int, std::string> cases[] = {{0, wide}, {1, own}, {2, wide}, {7, wide}};
+    for (const auto& [view, text] : cases) {
+        SCOPED_TRACE(view);
+        char read[8] = "";
+        EXPECT_EQ(rk_reg_get_value_string(value.c_str(), read, sizeof read, view), RK_OK);
+        EXPECT_EQ(read, text);
+    }
 }
 
 TEST_F(Registry, The64BitViewIsAskedForOnlyOnX64) {

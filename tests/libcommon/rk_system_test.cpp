@@ -11,6 +11,8 @@
 #include "libcommon/rk_string.h"
 #include "support/fake_machine.h"
 #include "support/own_process.h"
+#include "support/temp_folder.h"
+#include "support/windows_width.h"
 
 namespace {
 
@@ -122,13 +124,20 @@ TEST(System, TheArchitectureIsTheMachines) {
         EXPECT_EQ(rk_is_64bit_os(), is64Bit);
         EXPECT_EQ(rk_is_x64_os(), isX64);
     }
-    EXPECT_EQ(rk_is_x64_os(), sizeof(void*) == 8 || getenv("PROCESSOR_ARCHITEW6432") != nullptr);
 
     const IMPORT_SWAP(GetSystemDirectoryW) noSystemDirectory{[](auto...) { return 0; }};
     rk_os_info info{};
     EXPECT_EQ(rk_get_os_info(&info), RK_FAILED);
     EXPECT_EQ(rk_get_os_info(nullptr), RK_FAILED);
     EXPECT_EQ(rk_is_64bit_os(), 0);
+}
+
+TEST(System, TheArchitectureIsThatOfTheWindowsItRunsOn) {
+    rk_os_info info{};
+    ASSERT_EQ(rk_get_os_info(&info), RK_OK);
+    EXPECT_STREQ(info.architecture, windowsIs64Bit() ? "x64" : "x86");
+    EXPECT_EQ(rk_is_64bit_os(), windowsIs64Bit());
+    EXPECT_EQ(rk_is_x64_os(), windowsIs64Bit());
 }
 
 int g_redirection = 0;
@@ -151,6 +160,32 @@ TEST(System, RedirectionIsSwitchedOnlyWhileTheSystemLibraryIsHeld) {
     const ScopeExit release{free_system_lib};
     EXPECT_EQ(rk_wow64_disable_redirection(&oldValue), RK_OK);
     EXPECT_EQ(oldValue, &g_redirection);
+}
+
+// On 64-bit Windows the system folder that a 32-bit program names is its 32-bit twin, unless the
+// program has switched that off for its thread.
+TEST(System, OnlyAProgramUnderWow64CanReachThe64BitSystemFolder) {
+    ASSERT_EQ(load_system_lib(), RK_OK);
+    const ScopeExit release{free_system_lib};
+    void* oldValue = nullptr;
+    if (!runsUnderWow64()) {
+        EXPECT_EQ(rk_wow64_disable_redirection(&oldValue), RK_FAILED);
+        return;
+    }
+    char folder[MAX_PATH];
+    ASSERT_NE(GetSystemWow64DirectoryA(folder, sizeof folder), 0u);
+    const std::string name = "\\vtz-redirected-" + std::to_string(GetCurrentProcessId());
+    writeFile(folder + name, "");
+    const ScopeExit remove{[&] { DeleteFileA((folder + name).c_str()); }};
+    ASSERT_NE(GetSystemDirectoryA(folder, sizeof folder), 0u);
+    const std::string named = folder + name;
+    EXPECT_TRUE(pathExists(named));
+
+    ASSERT_EQ(rk_wow64_disable_redirection(&oldValue), RK_OK);
+    const bool seenWhileOff = pathExists(named);
+    EXPECT_EQ(rk_wow64_revert_redirection(oldValue), RK_OK);
+    EXPECT_FALSE(seenWhileOff);
+    EXPECT_TRUE(pathExists(named));
 }
 
 TEST(System, RevertingRedirectionReportsWindowsAnswer) {

@@ -6,12 +6,12 @@
 #include <winioctl.h>
 
 #include "libcommon/rk_path.h"
-#include "libcommon/rk_system.h"
 #include "libcommon/scoped.h"
 #include "libqelcommon/miscutils.h"
 #include "support/bytes.h"
 #include "support/program_folder.h"
 #include "support/shell_folders.h"
+#include "support/windows_width.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(PathVariables, OnlyALeadingVariableIsReplaced) {
         {"$SYSTEM_DRIVE\\x", windows.substr(0, 2) + "\\x"},
         {"$SYSTEM_ROOT\\system32\\x", windows + "\\system32\\x"},
         {"$SYSTEM_32\\system32\\system32",
-         folders.path(CSIDL_SYSTEM) + (rk_is_64bit_os() == 1 ? "\\sysnative" : "\\system32") + "\\system32"},
+         folders.path(CSIDL_SYSTEM) + (windowsIs64Bit() ? "\\sysnative" : "\\system32") + "\\system32"},
         {"$SYSTEM_PROGRAMS\\x", folders.path(CSIDL_PROGRAM_FILES) + "\\x"},
         {"$USER_DESKTOP\\x.zip", folders.path(CSIDL_DESKTOPDIRECTORY) + "\\x.zip"},
         {"$USER_PROFILE", folders.path(CSIDL_PROFILE)},
