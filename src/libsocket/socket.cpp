@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include "libcommon/rk_log.h"
 #include "libsocket/socket_peer.h"
@@ -244,7 +245,12 @@ int socket_get_peer_process_info(const socket_desc* desc, socket_peer_process_in
     if (!isTcpOverIpv4(__func__, desc)) {
         return SOCKET_E_INVALID_PARAMETER;
     }
-    return socket_get_peer_process_info_impl(reinterpret_cast<const sockaddr_in&>(desc->address), info, port);
+    sockaddr_in own{};
+    int size = sizeof own;
+    // A socket that has no port yet leads to no connection that could tell the peer's rows apart.
+    const bool ownKnown = getsockname(desc->socket, reinterpret_cast<sockaddr*>(&own), &size) == 0 && own.sin_port != 0;
+    return socket_get_peer_process_info_impl(reinterpret_cast<const sockaddr_in&>(desc->address),
+                                             ownKnown ? std::optional{own} : std::nullopt, info, port);
 }
 
 int socket_set_nosigpipe(socket_desc*) {

@@ -2,6 +2,7 @@
 
 #include <iphlpapi.h>
 
+#include <optional>
 #include <span>
 
 #include "libcommon/rk_dlhandler.h"
@@ -38,11 +39,17 @@ UniqueTcpTable readConnections(TableQuery getTable) {
     return {};
 }
 
-uint32_t ownerOf(const sockaddr_in& end, const MIB_TCPTABLE_OWNER_PID& table) {
+bool isAt(DWORD address, DWORD port, const sockaddr_in& end) {
+    return address == end.sin_addr.s_addr && LOWORD(port) == end.sin_port;
+}
+
+// The peer's side of the connection starts at the peer's end. Connections to different servers may leave
+// from one local port, so where this socket's own end is known, the row must also lead to it.
+uint32_t ownerOf(const sockaddr_in& peer, const std::optional<sockaddr_in>& own, const MIB_TCPTABLE_OWNER_PID& table) {
     const MIB_TCPROW_OWNER_PID* const rows = table.table;
     for (const MIB_TCPROW_OWNER_PID& row : std::span{rows, table.dwNumEntries}) {
         // A server's earlier connections linger under the same port, and belong to no process.
-        if (row.dwLocalAddr == end.sin_addr.s_addr && LOWORD(row.dwLocalPort) == end.sin_port &&
+        if (isAt(row.dwLocalAddr, row.dwLocalPort, peer) && (!own || isAt(row.dwRemoteAddr, row.dwRemotePort, *own)) &&
             row.dwState != MIB_TCP_STATE_TIME_WAIT) {
             return row.dwOwningPid;
         }
@@ -52,7 +59,8 @@ uint32_t ownerOf(const sockaddr_in& end, const MIB_TCPTABLE_OWNER_PID& table) {
 
 }  // namespace
 
-int socket_get_peer_process_info_impl(const sockaddr_in& peer, socket_peer_process_info* info, uint16_t* port) {
+int socket_get_peer_process_info_impl(const sockaddr_in& peer, const std::optional<sockaddr_in>& own,
+                                      socket_peer_process_info* info, uint16_t* port) {
     const UniqueLibrary ipHelper{rk_dl_load_system("Iphlpapi.dll")};
     if (!ipHelper) {
         return SOCKET_E_GENERIC;
@@ -63,7 +71,7 @@ int socket_get_peer_process_info_impl(const sockaddr_in& peer, socket_peer_proce
         if (!table) {
             return SOCKET_E_GENERIC;
         }
-        pid = ownerOf(peer, *table.get());
+        pid = ownerOf(peer, own, *table.get());
     }
     if (pid == RK_NO_PID) {
         RK_LOG(RK_ERROR, "failed to find the peer process on tcp port %d", peer.sin_port);

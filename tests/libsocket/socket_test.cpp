@@ -238,6 +238,46 @@ TEST_F(Sockets, AClientFindsItsServerBehindALingeringConnection) {
                 ElementsAre(system + std::wstring{L"\\Iphlpapi.dll"}, system + std::wstring{L"\\kernel32.dll"}));
 }
 
+// The client's end and the server's, in network byte order, for the table below.
+sockaddr_in g_clientEnd{};
+sockaddr_in g_serverEnd{};
+
+// Two connections leave from the client's port: the first to another server, as connections to different
+// servers may.
+DWORD WINAPI tableWithTwoConnectionsFromOnePort(void* out, DWORD* size, BOOL, ULONG, TCP_TABLE_CLASS, ULONG) {
+    const DWORD address = g_clientEnd.sin_addr.s_addr;
+    const DWORD port = g_clientEnd.sin_port;
+    const DWORD otherPort = htons(ntohs(g_serverEnd.sin_port) ^ 1);
+    const struct {
+        DWORD count;
+        MIB_TCPROW_OWNER_PID rows[2];
+    } table{2,
+            {{MIB_TCP_STATE_ESTAB, address, port, g_serverEnd.sin_addr.s_addr, otherPort, 4},
+             {MIB_TCP_STATE_ESTAB, address, port, g_serverEnd.sin_addr.s_addr, g_serverEnd.sin_port, kServerPid}}};
+    if (out == nullptr || std::exchange(*size, sizeof table) < sizeof table) {
+        *size = sizeof table;
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    std::memcpy(out, &table, sizeof table);
+    return NO_ERROR;
+}
+
+TEST_F(Sockets, OfTwoConnectionsFromThePeersPortOnlyTheOneToThisSocketIsItsPeer) {
+    const Connection connection{listening()};
+    for (auto [desc, end] :
+         {std::pair{connection.client.get(), &g_clientEnd}, {connection.server.get(), &g_serverEnd}}) {
+        int size = sizeof *end;
+        ASSERT_EQ(getsockname(desc->socket, reinterpret_cast<sockaddr*>(end), &size), 0);
+    }
+    const IMPORT_SWAP(GetProcAddress) lookUp{[](HMODULE, std::string_view name) {
+        return name == "GetExtendedTcpTable" ? functionCast<FARPROC>(tableWithTwoConnectionsFromOnePort) : nullptr;
+    }};
+    socket_peer_process_info peer{};
+    uint16_t port = 0;
+    ASSERT_EQ(socket_get_peer_process_info(connection.server.get(), &peer, &port), SOCKET_OK);
+    EXPECT_EQ(peer.pid, kServerPid);
+}
+
 TEST_F(Sockets, WithoutATcpConnectionThereIsNoPeer) {
     const LogCapture log;
     socket_peer_process_info peer{};
