@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <optional>
 #include <regex>
 
 #include "libcommon/rk_status.h"
@@ -168,8 +169,10 @@ TEST_F(VeskCollector, PrunesToTheCountThenTheMakersToolWritesTheNewBundleAsEithe
         return finished ? folder + '\\' + found[0] : std::string{};
     };
     std::string bundle;
-    EXPECT_TRUE(waitUntil([&] { return !(bundle = newBundle()).empty(); })) << testing::PrintToString(names());
-    EXPECT_EQ(readFile(bundle).substr(0, 2), "PK");
+    std::optional<std::string> content;
+    const auto newBundleRead = [&] { return !(bundle = newBundle()).empty() && (content = tryReadFile(bundle)); };
+    EXPECT_TRUE(waitUntil(newBundleRead)) << testing::PrintToString(names());
+    EXPECT_EQ(content.value_or("").substr(0, 2), "PK");
 
     // The folder of the logged-on user has a blank in its path, which the quotes keep in one argument.
     ASSERT_TRUE(DeleteFileA(bundle.c_str()));
@@ -177,8 +180,8 @@ TEST_F(VeskCollector, PrunesToTheCountThenTheMakersToolWritesTheNewBundleAsEithe
     clock += 2;
     const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
     EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, true).collect(), RK_OK);
-    EXPECT_TRUE(waitUntil([&] { return !(bundle = newBundle()).empty(); })) << testing::PrintToString(names());
-    EXPECT_EQ(readFile(bundle).substr(0, 2), "PK");
+    EXPECT_TRUE(waitUntil(newBundleRead)) << testing::PrintToString(names());
+    EXPECT_EQ(content.value_or("").substr(0, 2), "PK");
     EXPECT_NE(bundle, first);
 }
 

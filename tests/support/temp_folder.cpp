@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "libcommon/ansi_text.h"
 #include "libcommon/scoped.h"
@@ -68,9 +69,17 @@ void writeFile(const std::string& path, std::string_view content) {
 }
 
 std::string readFile(const std::string& path) {
+    std::optional<std::string> content = tryReadFile(path);
+    if (!content) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return std::move(*content);
+}
+
+std::optional<std::string> tryReadFile(const std::string& path) {
     const std::ifstream in{toPath(path), std::ios::binary};
     if (!in) {
-        throw std::runtime_error("cannot read " + path);
+        return std::nullopt;
     }
     std::ostringstream content;
     content << in.rdbuf();

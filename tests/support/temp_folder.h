@@ -1,6 +1,7 @@
 // Files for tests. Paths are in the ANSI code page, like the product's.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,3 +32,7 @@ std::string readFile(const std::string& path);
 void createFolders(const std::string& path);
 
 bool pathExists(const std::string& path);
+
+// The content, or nothing while the file cannot be opened: a file that another program has just renamed
+// into place may still be held by that rename for a moment.
+std::optional<std::string> tryReadFile(const std::string& path);

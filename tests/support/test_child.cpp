@@ -3,8 +3,7 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "libcommon/ansi_text.h"
@@ -18,19 +17,12 @@ ChildReport TestChild::awaitReport() const {
     const std::string taken = ownFile(".taken");
     // The move fails while the child still writes the file. The child's own rename may still hold it
     // for a moment after that, so the first reads can fail too.
-    std::string bytes;
-    const auto read = [&] {
-        std::ifstream in{taken, std::ios::binary};
-        if (!in.is_open()) {
-            return false;
-        }
-        bytes.assign(std::istreambuf_iterator<char>{in}, {});
-        return true;
-    };
+    std::optional<std::string> report;
     if (!waitUntil([&] { return MoveFileExA(file.c_str(), taken.c_str(), MOVEFILE_REPLACE_EXISTING); }) ||
-        !waitUntil(read)) {
+        !waitUntil([&] { return (report = tryReadFile(taken)).has_value(); })) {
         throw std::runtime_error(ownFile(" was not started"));
     }
+    const std::string& bytes = *report;
     const auto* const end = reinterpret_cast<const wchar_t*>(bytes.data() + bytes.size());
     std::vector<std::string> fields;
     for (auto* field = reinterpret_cast<const wchar_t*>(bytes.data()); field < end; field += std::wcslen(field) + 1) {

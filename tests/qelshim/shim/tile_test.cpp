@@ -1,5 +1,6 @@
 #include "shim_fixture.h"
 
+#include <optional>
 #include <regex>
 
 #include "libcommon/rk_string.h"
@@ -270,14 +271,15 @@ TEST_F(Connection, AnAgentThatCannotBeLaunchedOrServedBringsADiagnosticsBundle) 
                     ElementsAre(HasSubstr("state='Error'"), HasSubstr("detail_tile_label"), window("show='false'")));
         // The count of one leaves room for the new bundle alone, which the tool writes in its own time.
         EXPECT_FALSE(pathExists(earlier));
-        std::string bundle;
+        // The tool's own rename may hold the new bundle for a moment after it appears.
+        std::optional<std::string> content;
         EXPECT_TRUE(waitUntil([&] {
             WIN32_FIND_DATAA entry;
             const UniqueFindHandle found{FindFirstFileA((bundles + "\\*.zip").c_str(), &entry)};
-            bundle = found ? entry.cFileName : "";
-            return std::regex_match(bundle, bundleName);
+            return found && std::regex_match(entry.cFileName, bundleName) &&
+                   (content = tryReadFile(bundles + '\\' + entry.cFileName));
         }));
-        EXPECT_EQ(readFile(bundles + '\\' + bundle).substr(0, 2), "PK");
+        EXPECT_EQ(content.value_or("").substr(0, 2), "PK");
     }
 }
 
