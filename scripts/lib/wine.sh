@@ -65,6 +65,17 @@ select_wine() {
         fi
         ;;
     esac
+
+    # Debian builds Wine without its preloader, which would hold the addresses that Windows keeps
+    # at fixed places before anything else is mapped. The C library's heap then begins anywhere in
+    # the gigabyte above the 64-bit loader, and about one start in 10,000 finds it over the page of
+    # shared user data at 0x7ffe0000: Wine ends that process at once with exit status 1 and, its
+    # messages being off, without a word. Every 32-bit program of the wow64 lane starts as a 64-bit
+    # process too. Without address randomisation the heap begins right after the loader, well below
+    # that page. Every process that the program starts inherits the setting.
+    if setarch -R true 2>/dev/null; then
+        wine=(setarch -R "${wine[@]}")
+    fi
 }
 
 use_emulator() {
