@@ -42,12 +42,18 @@ protected:
     void addBundle(const std::string& name, int seconds) const {
         const std::string path = folder + '\\' + name;
         writeFile(path, "old bundle");
-        const UniqueHandle file{CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+        setCreationTime(path, seconds);
+    }
+
+    // Wine keeps no creation time: it reports the time of the last write, so that is set too, or the
+    // entries would age by the clock.
+    static void setCreationTime(const std::string& path, int secondsAfter2026) {
+        const UniqueHandle entry{CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
         constexpr uint64_t kStartOf2026 = 134115264000000000;  // In 100 ns since 1601.
-        const uint64_t ticks = kStartOf2026 + seconds * 10'000'000ULL;
+        const uint64_t ticks = kStartOf2026 + secondsAfter2026 * 10'000'000ULL;
         const FILETIME created{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-        ASSERT_TRUE(SetFileTime(file.get(), &created, nullptr, nullptr));
+        ASSERT_TRUE(SetFileTime(entry.get(), &created, nullptr, &created)) << path;
     }
 
     std::vector<std::string> names() const {
@@ -95,6 +101,7 @@ TEST_F(VeskCollector, TheOldestGoesFirstAndOfTwoOfOneAgeTheOneListedFirst) {
 
 TEST_F(VeskCollector, AFolderNamedLikeABundleStopsTheCollectionWhenItIsTheOldest) {
     createFolders(folder + "\\AutoVESKBundle_0.zip");
+    setCreationTime(folder + "\\AutoVESKBundle_0.zip", 0);
     for (int i = 1; i <= 3; ++i) {
         addBundle("AutoVESKBundle_" + std::to_string(i) + ".zip", 100 * i);
     }
