@@ -47,6 +47,27 @@ void close(SOCKET& socket) {
     }
 }
 
+// Both the holder of a port and its listener are bound to it, so both must allow it. Connections of the
+// test before may also still linger on a fixed port.
+SOCKET boundTo(uint16_t port) {
+    const SOCKET socket = uninherited(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    setOption<BOOL>(socket, SOL_SOCKET, SO_REUSEADDR, TRUE);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    require(bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0,
+            "bind to port " + std::to_string(port));
+    return socket;
+}
+
+uint16_t portOf(SOCKET socket) {
+    sockaddr_in address{};
+    int size = sizeof address;
+    require(getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0, "name its port");
+    return ntohs(address.sin_port);
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const AgentPacket& packet) {
@@ -56,26 +77,18 @@ std::ostream& operator<<(std::ostream& out, const AgentPacket& packet) {
 FakeAgent::FakeAgent(uint16_t port) {
     WSADATA winsock;
     require(WSAStartup(MAKEWORD(2, 2), &winsock) == 0, "start Winsock");
-    m_listener = uninherited(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    if (port != kAnyPort) {
-        // Connections of the test before may still linger on a fixed port.
-        setOption<BOOL>(m_listener, SOL_SOCKET, SO_REUSEADDR, TRUE);
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    auto* const name = reinterpret_cast<sockaddr*>(&address);
-    int size = sizeof address;
-    require(bind(m_listener, name, size) == 0 && listen(m_listener, SOMAXCONN) == 0 &&
-                getsockname(m_listener, name, &size) == 0,
-            "listen on port " + std::to_string(port));
-    m_port = ntohs(address.sin_port);
+    // A socket that never listens holds the port until the end, so that once the listener is closed a
+    // client is refused, and not taken by the listener of another program that was given the free port.
+    m_holder = boundTo(port);
+    m_port = portOf(m_holder);
+    m_listener = boundTo(m_port);
+    require(listen(m_listener, SOMAXCONN) == 0, "listen on port " + std::to_string(m_port));
 }
 
 FakeAgent::~FakeAgent() {
     stopListening();
     drop();
+    close(m_holder);
     WSACleanup();
 }
 

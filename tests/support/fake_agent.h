@@ -59,13 +59,14 @@ public:
     // Closes the connection and goes on listening.
     void drop();
 
-    // From now on a client is refused. The connection stays.
+    // From now on a client is refused, and the port stays this object's. The connection stays.
     void stopListening();
 
 private:
     // Empty at the end of the stream.
     std::string receive(size_t atMost);
 
+    SOCKET m_holder = INVALID_SOCKET;
     SOCKET m_listener = INVALID_SOCKET;
     SOCKET m_client = INVALID_SOCKET;
     uint16_t m_port = 0;
