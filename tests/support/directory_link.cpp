@@ -29,14 +29,18 @@ std::string argumentFor(const std::string& path) {
     return " \"" + name + '"';
 }
 
-// Wine gives no handle for a program of the machine, so the caller waits for the effect.
+// Wine gives no handle for a program of the machine, so the caller waits for the effect. Its answer
+// then holds whatever values an earlier call left behind: closing those would close handles that other
+// code of the process owns, such as the one behind HKEY_CURRENT_USER.
 void start(std::string command) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started);
-    const UniqueHandle process{started.hProcess};
-    const UniqueHandle thread{started.hThread};
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started) &&
+        unixNameFunction() == nullptr) {
+        CloseHandle(started.hProcess);
+        CloseHandle(started.hThread);
+    }
 }
 
 }  // namespace
