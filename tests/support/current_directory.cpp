@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
-CurrentDirectoryKeeper::CurrentDirectoryKeeper() : m_path(32768, L'\0') {
+#include "support/temp_folder.h"
+
+CurrentDirectoryKeeper::CurrentDirectoryKeeper() : m_path(kLongestWidePath, L'\0') {
     m_path.resize(GetCurrentDirectoryW(static_cast<DWORD>(m_path.size()), m_path.data()));
 }
 

@@ -22,7 +22,7 @@ struct Outcome {
 };
 
 std::wstring thisProgram() {
-    std::wstring path(32768, L'\0');
+    std::wstring path(kLongestWidePath, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
     return path;
 }

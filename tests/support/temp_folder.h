@@ -1,9 +1,13 @@
 // Files for tests. Paths are in the ANSI code page, like the product's.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The UTF-16 units of the longest path that Windows takes, with its terminator.
+inline constexpr size_t kLongestWidePath = 32768;
 
 // A new, empty folder that is removed with all its content at the end of the scope.
 class TempFolder {
