@@ -30,8 +30,7 @@ struct DeferredRecord {
 };
 
 struct rk_log_context {
-    uint32_t owner = 0;  // The thread that holds the mutex, and how often it has taken it.
-    uint32_t holds = 0;
+    uint32_t holds = 0;  // How often the thread that holds the mutex has taken it.
 
     LogSink eventSink;
 
