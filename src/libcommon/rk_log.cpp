@@ -122,17 +122,21 @@ LockedLog::LockedLog() {
 }
 
 LockedLog::~LockedLog() {
-    if (m_context == nullptr) {
-        return;
-    }
-    std::vector<DeferredRecord> owed;
-    if (--m_context->holds == 0) {
-        owed.swap(m_context->deferred);
-    }
-    rk_mutex_unlock(&g_mutex);
-    for (const DeferredRecord& record : owed) {
+    for (const DeferredRecord& record : release()) {
         writeToCallback(record.level, record.text.c_str());
     }
+}
+
+std::vector<DeferredRecord> LockedLog::release() {
+    std::vector<DeferredRecord> owed;
+    if (m_context != nullptr) {
+        if (--m_context->holds == 0) {
+            owed.swap(m_context->deferred);
+        }
+        m_context = nullptr;
+        rk_mutex_unlock(&g_mutex);
+    }
+    return owed;
 }
 
 bool logWantsLevel(int level, bool encrypt) {

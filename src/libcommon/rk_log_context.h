@@ -75,6 +75,10 @@ public:
     // Whether this thread held the mutex already.
     bool nested() const { return m_context->holds > 1; }
 
+    // Lets go of the mutex before this object ends. When that was the thread's last hold, what the
+    // callback was owed meanwhile is the caller's to hand over.
+    std::vector<DeferredRecord> release();
+
 private:
     rk_log_context* m_context = nullptr;
 };
