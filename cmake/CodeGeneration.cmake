@@ -8,6 +8,9 @@
 # kept was built with other flags, it may use those registers, and the caller goes on with values that are
 # gone. A test program built at -O0 against libraries built at -O2 crashed so. Copies built from one source
 # with one compiler and one set of flags are alike, so the choice of copy cannot matter.
+#
+# So each toolchain file also chooses the build type (CMAKE_BUILD_TYPE_INIT), for the project and for the
+# libraries alike, and the project refuses libraries that were built as another type (Dependencies.cmake).
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)

@@ -12,9 +12,6 @@ if(WIN32)
     # Nothing may depend on MinGW's own runtime DLLs.
     add_link_options(-static)
     set(CMAKE_SHARED_LIBRARY_PREFIX "")
-else()
-    # The fuzzers steer by the coverage of the libraries that they link.
-    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # vtz_add_library(<name> SOURCES <file>... [PUBLIC <target>...] [PRIVATE <target>...])

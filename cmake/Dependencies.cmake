@@ -4,6 +4,15 @@ set(VTZ_DEPENDENCIES "${PROJECT_BINARY_DIR}/dependencies" CACHE PATH "Folder wit
 if(NOT EXISTS "${VTZ_DEPENDENCIES}/include")
     message(FATAL_ERROR "The dependencies are not in ${VTZ_DEPENDENCIES}: run scripts/build <preset> first")
 endif()
+# Their templates and inline functions are compiled into the project's objects too (CodeGeneration.cmake).
+set(dependencies_build_type "an unknown type")
+if(EXISTS "${VTZ_DEPENDENCIES}/build-type")
+    file(STRINGS "${VTZ_DEPENDENCIES}/build-type" dependencies_build_type LIMIT_COUNT 1)
+endif()
+if(NOT dependencies_build_type STREQUAL CMAKE_BUILD_TYPE)
+    message(FATAL_ERROR "The dependencies in ${VTZ_DEPENDENCIES} were built as ${dependencies_build_type}, the "
+                        "project as ${CMAKE_BUILD_TYPE}: the two must be alike")
+endif()
 
 # import_dependency(<name> [<what it links>...])
 function(import_dependency name)

@@ -1,6 +1,7 @@
 # The libraries that are linked in, built once for each preset and kept in the user's cache folder.
 
-# A changed recipe gets a folder of its own, so checkouts of different ages can share the cache.
+# A changed recipe gets a folder of its own, so checkouts of different ages can share the cache. The toolchain
+# files are part of it: each chooses its preset's build type, which the libraries share with the project.
 recipe=$(cat "${BASH_SOURCE[0]}" "$root"/cmake/dependencies/CMakeLists.txt "$root"/cmake/CodeGeneration.cmake "$root"/cmake/toolchains/* | sha256sum)
 dependency_cache=$cache/dependencies-${recipe:0:12}
 
@@ -38,7 +39,7 @@ build_dependencies() {
     local preset=$1
     [[ $preset == native ]] || build_libcrypto "$preset"
     cmake -S "$root/cmake/dependencies" -B small -G Ninja --toolchain "$root/cmake/toolchains/$preset.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PWD/result" -DSOURCES="$dependency_cache/sources"
+        -DCMAKE_INSTALL_PREFIX="$PWD/result" -DSOURCES="$dependency_cache/sources"
     cmake --build small --target install
 }
 

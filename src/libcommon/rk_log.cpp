@@ -104,30 +104,39 @@ int getText(char (rk_log_context::*text)[Size], char* buffer, uint32_t size) {
 }  // namespace
 
 LockedLog::LockedLog() {
-    if (g_context != nullptr && rk_mutex_lock(&g_mutex) == RK_OK) {
-        m_context = g_context;
-        // A count left by a thread that ended while it held the mutex is none of this thread's.
-        if (const uint32_t self = GetCurrentThreadId(); m_context->owner != self) {
-            m_context->owner = self;
-            m_context->holds = 0;
-        }
-        ++m_context->holds;
+    if (g_context == nullptr) {
+        return;
     }
+    const DWORD taken = WaitForSingleObject(g_mutex, INFINITE);
+    if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
+        return;
+    }
+    m_context = g_context;
+    // The thread that held the mutex ended with it: its count and what its callback was owed went with it.
+    // Only the mutex can tell, since Windows gives a thread's id to a later thread.
+    if (taken == WAIT_ABANDONED) {
+        m_context->holds = 0;
+        m_context->deferred.clear();
+    }
+    ++m_context->holds;
 }
 
 LockedLog::~LockedLog() {
-    if (m_context == nullptr) {
-        return;
-    }
-    std::vector<DeferredRecord> owed;
-    if (--m_context->holds == 0) {
-        m_context->owner = 0;
-        owed.swap(m_context->deferred);
-    }
-    rk_mutex_unlock(&g_mutex);
-    for (const DeferredRecord& record : owed) {
+    for (const DeferredRecord& record : release()) {
         writeToCallback(record.level, record.text.c_str());
     }
+}
+
+std::vector<DeferredRecord> LockedLog::release() {
+    std::vector<DeferredRecord> owed;
+    if (m_context != nullptr) {
+        if (--m_context->holds == 0) {
+            owed.swap(m_context->deferred);
+        }
+        m_context = nullptr;
+        rk_mutex_unlock(&g_mutex);
+    }
+    return owed;
 }
 
 bool logWantsLevel(int level, bool encrypt) {

@@ -60,7 +60,8 @@ inline constexpr uint32_t RK_LOG_KEY_AND_IV_SIZE = 48;
 // Receives the message alone, and only for records of the thread that set it. Records that it logs
 // itself do not come back to it. It never runs while the log holds its mutex, so it may wait for other
 // threads that log: a record that the log makes meanwhile (opening or rotating the file, encrypting a
-// record) reaches it once the log has let go, in order.
+// record) reaches it once the log has let go, in the order of the file and the event log: the warning of
+// a failed rotation comes after the record whose writing set the rotation off.
 using rk_log_callback = void (*)(int level, const char* text);
 
 // What rk_log_init and rk_log_setup return, in place of RK_OK, when the log was already there.

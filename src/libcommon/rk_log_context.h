@@ -30,8 +30,7 @@ struct DeferredRecord {
 };
 
 struct rk_log_context {
-    uint32_t owner = 0;  // The thread that holds the mutex, and how often it has taken it.
-    uint32_t holds = 0;
+    uint32_t holds = 0;  // How often the thread that holds the mutex has taken it.
 
     LogSink eventSink;
 
@@ -75,6 +74,10 @@ public:
 
     // Whether this thread held the mutex already.
     bool nested() const { return m_context->holds > 1; }
+
+    // Lets go of the mutex before this object ends. When that was the thread's last hold, what the
+    // callback was owed meanwhile is the caller's to hand over.
+    std::vector<DeferredRecord> release();
 
 private:
     rk_log_context* m_context = nullptr;

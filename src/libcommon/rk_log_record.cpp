@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "libcommon/rk_log.h"
 #include "libcommon/rk_log_context.h"
@@ -127,12 +128,15 @@ void deliver(void (*write)(int level, const char* text), int level, bool encrypt
     }
 }
 
-// Under one hold of the mutex: neither the file's mode nor the key may change between the steps.
-void deliverToFile(int level, bool encrypt, std::string_view text) {
-    const LockedLog log;
+// Under one hold of the mutex: neither the file's mode nor the key may change between the steps. Returns
+// what the callback was owed meanwhile, such as the warning of a failed rotation, so that it can follow
+// the record there as it does in the file.
+std::vector<DeferredRecord> deliverToFile(int level, bool encrypt, std::string_view text) {
+    LockedLog log;
     if (log && log->fileSink.takes(level, encrypt)) {
         deliver(writeToLogFile, level, encrypt, text);
     }
+    return log.release();
 }
 
 void logRecord(int level, bool encrypt, const Origin& origin, const char* format, va_list arguments) {
@@ -145,11 +149,15 @@ void logRecord(int level, bool encrypt, const Origin& origin, const char* format
         deliver(writeToEventLog, level, encrypt, record.headerAndMessage());
     }
     record.putOnOneLine();
+    std::vector<DeferredRecord> madeByTheFile;
     if (takers.file) {
-        deliverToFile(level, encrypt, record.whole());
+        madeByTheFile = deliverToFile(level, encrypt, record.whole());
     }
     if (takers.callback) {
         deliver(writeToCallback, level, encrypt, record.message());
+    }
+    for (const DeferredRecord& later : madeByTheFile) {
+        writeToCallback(later.level, later.text.c_str());
     }
 }
 

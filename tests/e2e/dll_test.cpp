@@ -1,25 +1,48 @@
+#include <cstring>
+
 #include "e2e_fixture.h"
 
-// The contract as a host that was built without our headers knows it. Declared outside the unnamed
-// namespace, as in a host's own header: there the optimiser may not conclude that nothing implements it,
-// and so that no call through it can happen.
-struct HostsView {
-    virtual bool supportsInterface(const char*, uint32_t) = 0;
-    virtual ~HostsView() = default;
-    virtual int32_t registerHost(const char*, uint32_t, PresentationHost*, HostStringTable*) = 0;
-    virtual int32_t start() = 0;
-    virtual int32_t stop(uint32_t) = 0;
-    virtual int32_t unregisterHost() = 0;
-    virtual bool isUiEnabled() = 0;
-    virtual int32_t getModuleId(char*, uint32_t*) = 0;
-    virtual int32_t getModuleName(char*, uint32_t*) = 0;
-    virtual int32_t reserved1(uint32_t, uint32_t, uint32_t, uint32_t) = 0;
-    virtual int32_t reserved2(uint32_t, uint32_t, uint8_t*, uint32_t*) = 0;
-    virtual int32_t eventNotification(const char*) = 0;
-    virtual int32_t setLaunchMode(uint32_t) = 0;
+namespace {
+
+// An operation as a host that was built without our headers knows it: by its place in the plug-in's table
+// of virtual functions, which the order of the declarations decides. MinGW lays the table out as the
+// Itanium C++ ABI does: the object begins with the table's address, the virtual destructor takes places 1
+// and 2, and an operation takes the object as a hidden first argument, which 32-bit code passes in ECX.
+template <size_t Place, typename Signature>
+struct Slot;
+
+template <size_t Place, typename Result, typename... Arguments>
+struct Slot<Place, Result(Arguments...)> {
+#ifdef _WIN64
+    using Operation = Result (*)(void*, Arguments...);
+#else
+    using Operation = Result(__attribute__((thiscall)) *)(void*, Arguments...);
+#endif
+
+    Result operator()(IPresentationPlugin& plugin, Arguments... arguments) const {
+        void* const object = &plugin;
+        const char* table = nullptr;
+        std::memcpy(&table, object, sizeof table);
+        Operation operation = nullptr;
+        std::memcpy(&operation, table + Place * sizeof operation, sizeof operation);
+        return operation(object, arguments...);
+    }
 };
 
-namespace {
+namespace slots {
+constexpr Slot<0, bool(const char*, uint32_t)> supportsInterface;
+constexpr Slot<3, int32_t(const char*, uint32_t, PresentationHost*, HostStringTable*)> registerHost;
+constexpr Slot<4, int32_t()> start;
+constexpr Slot<5, int32_t(uint32_t)> stop;
+constexpr Slot<6, int32_t()> unregisterHost;
+constexpr Slot<7, bool()> isUiEnabled;
+constexpr Slot<8, int32_t(char*, uint32_t*)> getModuleId;
+constexpr Slot<9, int32_t(char*, uint32_t*)> getModuleName;
+constexpr Slot<10, int32_t(uint32_t, uint32_t, uint32_t, uint32_t)> reserved1;
+constexpr Slot<11, int32_t(uint32_t, uint32_t, uint8_t*, uint32_t*)> reserved2;
+constexpr Slot<12, int32_t(const char*)> eventNotification;
+constexpr Slot<13, int32_t(uint32_t)> setLaunchMode;
+}  // namespace slots
 
 using testing::HasSubstr;
 using Dll = EndToEndTest;
@@ -37,25 +60,25 @@ TEST_F(Dll, OffersOneInterface) {
 }
 
 TEST_F(Dll, KeepsItsOperationsInTheirSlots) {
-    auto* const view = reinterpret_cast<HostsView*>(plugin.get());
+    IPresentationPlugin& shim = *plugin;
     uint32_t size = 0;
-    EXPECT_TRUE(view->supportsInterface(kPresentationInterfaceId, 0));
-    EXPECT_EQ(view->start(), -8);
-    EXPECT_EQ(view->registerHost("n", FakeHost::kCookie, &host, &host), 0);
-    EXPECT_TRUE(view->isUiEnabled());
-    EXPECT_EQ(view->getModuleId(nullptr, &size), -3);
+    EXPECT_TRUE(slots::supportsInterface(shim, kPresentationInterfaceId, 0));
+    EXPECT_EQ(slots::start(shim), -8);
+    EXPECT_EQ(slots::registerHost(shim, "n", FakeHost::kCookie, &host, &host), 0);
+    EXPECT_TRUE(slots::isUiEnabled(shim));
+    EXPECT_EQ(slots::getModuleId(shim, nullptr, &size), -3);
     EXPECT_EQ(size, 38u);
-    EXPECT_EQ(view->getModuleName(nullptr, &size), -3);
+    EXPECT_EQ(slots::getModuleName(shim, nullptr, &size), -3);
     EXPECT_EQ(size, 6u);
-    EXPECT_EQ(view->reserved1(0, 0, 0, 0), -10);
-    EXPECT_EQ(view->reserved2(0, 0, nullptr, &size), -10);
+    EXPECT_EQ(slots::reserved1(shim, 0, 0, 0, 0), -10);
+    EXPECT_EQ(slots::reserved2(shim, 0, 0, nullptr, &size), -10);
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(view->eventNotification(pressOn("x").c_str()), -6);
-    EXPECT_EQ(view->setLaunchMode(2), 0);
-    EXPECT_EQ(view->stop(0), 0);
+    EXPECT_EQ(slots::eventNotification(shim, pressOn("x").c_str()), -6);
+    EXPECT_EQ(slots::setLaunchMode(shim, 2), 0);
+    EXPECT_EQ(slots::stop(shim, 0), 0);
     EXPECT_TRUE(host.has(FakeHost::kDetached));
-    EXPECT_EQ(view->unregisterHost(), 0);
-    EXPECT_EQ(host.registerWith(*plugin), 0);
+    EXPECT_EQ(slots::unregisterHost(shim), 0);
+    EXPECT_EQ(host.registerWith(shim), 0);
 }
 
 TEST_F(Dll, APacketBecomesAPopupAndAClickItsReply) {

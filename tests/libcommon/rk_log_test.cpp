@@ -9,6 +9,7 @@
 #include "libcommon/rk_log_context.h"
 #include "libcommon/rk_status.h"
 #include "support/log_capture.h"
+#include "support/wait.h"
 
 RK_LOG_SOURCE("example");
 
@@ -147,12 +148,44 @@ TEST_F(Log, TheCallbackHearsItsOwnThreadOnlyAndLosesNothingToOthers) {
     EXPECT_EQ(g_heard, std::vector<std::string>(200, "4 one line"));
 }
 
-TEST_F(Log, AThreadThatEndsWhileItHoldsTheLogLeavesTheCallbackItsRecords) {
-    rk_log_setup(RK_OFF, RK_OFF, RK_INFO, nullptr, listen, nullptr);
-    alignas(LockedLog) static unsigned char abandoned[sizeof(LockedLog)];
-    std::thread{[] { new (abandoned) LockedLog; }}.join();  // Never let go: the mutex is abandoned.
-    RK_LOG(RK_INFO, "heard");
-    EXPECT_THAT(g_heard, ElementsAre("4 heard"));
+// The callback's thread ends while it holds the log, and owes its callback a record. Windows hands out the
+// ids of ended threads again, so the next thread to log may have that thread's id, or another.
+TEST_F(Log, AThreadThatEndsHoldingTheLogLeavesTheNextNeitherItsHoldNorItsRecords) {
+    const auto setAndLog = [] {
+        rk_log_set_callback(listen);
+        RK_LOG(RK_INFO, "heard");
+    };
+    for (const bool sameId : {true, false}) {
+        SCOPED_TRACE(sameId ? "a new thread with the same id" : "another thread");
+        g_heard.clear();
+        rk_log_setup(RK_OFF, RK_OFF, RK_INFO, nullptr, nullptr, nullptr);
+        DWORD ended = 0;
+        std::thread{[&] {
+            ended = GetCurrentThreadId();
+            rk_log_set_callback(listen);
+            alignas(LockedLog) static unsigned char abandoned[sizeof(LockedLog)];
+            new (abandoned) LockedLog;  // Never let go: the mutex is abandoned.
+            RK_LOG(RK_INFO, "owed to a thread that has ended");
+        }}.join();
+
+        if (sameId) {
+            // Until Windows gives the id out again, the threads end at once and leave the log alone.
+            ASSERT_TRUE(waitUntil([&] {
+                bool reused = false;
+                std::thread{[&] {
+                    reused = GetCurrentThreadId() == ended;
+                    if (reused) {
+                        setAndLog();
+                    }
+                }}.join();
+                return reused;
+            }));
+        } else {
+            setAndLog();
+        }
+        EXPECT_THAT(g_heard, ElementsAre("4 heard"));
+        rk_log_free();
+    }
 }
 
 TEST_F(Log, AnOsErrorIsTheOneAtTheCallAndSurvivesIt) {

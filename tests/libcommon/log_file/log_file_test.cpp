@@ -106,6 +106,23 @@ TEST_F(LogFile, AnOldestCopyThatCannotGoEndsTheRotation) {
     EXPECT_EQ(copies(), "12345-");
 }
 
+TEST_F(LogFile, TheCallbackHearsARecordBeforeTheWarningThatWritingItGave) {
+    static Lines heard;
+    heard.clear();
+    rk_log_set_callback([](int, const char* text) { heard.emplace_back(text); });
+    rk_log_set_callback_level(RK_ALL);
+    start(1);
+    events.clear();
+    {
+        const UniqueHandle viewer = holdOpen(path);
+        write("record");
+    }
+    rk_log_set_callback(nullptr);
+    EXPECT_THAT(messagesIn(path), ElementsAre("record", rotationFailed));
+    EXPECT_THAT(events.messages(), ElementsAre("record", rotationFailed));
+    EXPECT_THAT(heard, ElementsAre("record", rotationFailed));
+}
+
 TEST_F(LogFile, AFileThatCannotBeOpenedIsReportedForEachRecordUntilItCan) {
     const std::string below = folder / "missing\\ui.log";
     EXPECT_EQ(rk_log_setup(RK_OFF, RK_ALL, RK_OFF, below.c_str(), nullptr, nullptr), RK_LOG_EXISTED);
