@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "libcommon/ansi_text.h"
 #include "shim_fixture.h"
 
@@ -40,6 +42,93 @@ protected:
         EXPECT_EQ(agent->nextPacket().type, MSG_US_CERT_REPLY);
     }
 };
+
+AgentPacket certReply(const std::string& fields) {
+    return {MSG_US_CERT_REPLY, bytes("56" + fields)};
+}
+
+// The answer without an active step, with a path shorter than ten letters.
+AgentPacket popupReply(const std::string& value, const std::string& path = "") {
+    return {MSG_US_POPUP_REPLY,
+            bytes("55 03" + value + "000000 03 ffffffff 21 0" + std::to_string(path.size()) + "000000") + path};
+}
+
+// Each handler name that the shim hands out, with the number that the host sees in its mirror, the result
+// and the one packet that reaches the agent, if any. The web agent's layout has the most buttons.
+TEST_F(Clicks, EachHandlerNameHasItsCodeAndItsMessage) {
+    start(kLaunchModeWebAgent);
+    const PopupButtons buttons = {{0x41, "A"}, {0x42, "B"}, {0x43, "C"}};
+    const auto ask = [&](int32_t style) {
+        return [&, style] { call(&IQelApiCB::PopupNotification, popupRequest(style, "?", buttons)); };
+    };
+    const auto certificate = [&](int32_t style) {
+        return [&, style] { call(&IQelApiCB::CertDlgNotification, {.Style = style}); };
+    };
+    const auto confirmation = [&] { press("rem_cancel_btn"); };
+    const auto nothing = [] {};
+    const auto preferences = [&] { call(&IQelApiCB::PreferencesNotification, {{{.ID = "a"}}}); };
+    const struct {
+        std::function<void()> setUp;
+        std::string event;
+        int32_t code;
+        int32_t result;
+        std::optional<AgentPacket> packet;
+    } cases[] = {
+        {certificate(0), pressOn("cblocked_change_settings_btn"), 3, 0,
+         certReply("03 00000000 03 00000000 03 00000000 03 01000000")},
+        {certificate(0), pressOn("cblocked_cancel_btn"), 4, 0,
+         certReply("03 00000000 03 00000000 03 00000000 03 00000000")},
+        {certificate(0), event("cblocked_close_btn_OnClose"), 4, 0,
+         certReply("03 00000000 03 00000000 03 00000000 03 00000000")},
+        {certificate(1), pressOn("cwarn_connect_btn"), 5, 0,
+         certReply("03 01000000 03 01000000 03 00000000 03 00000000")},
+        {certificate(1), pressOn("cwarn_cancel_btn"), 6, 0,
+         certReply("03 01000000 03 00000000 03 00000000 03 00000000")},
+        {certificate(1), event("cwarn_close_btn_OnClose"), 6, 0,
+         certReply("03 01000000 03 00000000 03 00000000 03 00000000")},
+        {nothing, pressOn("rem_cancel_btn"), 7, 0, std::nullopt},
+        {nothing, event("rem_close_btn_OnClose"), 8, 0, std::nullopt},
+        {nothing, pressOn("rem_hide_btn"), 9, 0, std::nullopt},
+        {nothing, pressOn("rem_req_active_start_btn"), 10, 0, action("01", "ffffffff")},
+        {nothing, pressOn("rem_req_active_not_launch_btn"), 11, -1, std::nullopt},
+        {nothing, pressOn("rem_retry_btn"), 12, 0, action("08", "ffffffff")},
+        {nothing, pressOn("rem_req_active_skip_btn"), 13, 0, action("05", "ffffffff")},
+        {nothing, pressOn("rem_skipall_btn"), 14, 0, action("06", "ffffffff")},
+        {nothing, pressOn("rem_done_btn"), 15, 0, action("02", "ffffffff")},
+        {ask(7), event("rem_save_as_popup_OnOK", "value='C:'"), 16, 0, popupReply("41", "C:")},
+        {ask(7), event("rem_save_as_popup_OnCancel"), 17, 0, popupReply("42")},
+        {confirmation, pressOn("cancel_confirmation_yes_btn"), 18, 0, action("03", "ffffffff")},
+        {confirmation, pressOn("cancel_confirmation_no_btn"), 19, 0, std::nullopt},
+        {ask(6), pressOn("qel_aup_ok_btn"), 20, 0, popupReply("41")},
+        {ask(6), pressOn("qel_aup_cancel_btn"), 21, 0, popupReply("42")},
+        {nothing, pressOn("simple_action_btn"), 22, 0, std::nullopt},
+        {nothing, pressOn("qel_try_again_btn"), 23, 0, action("07", "ffffffff")},
+        {nothing, pressOn("detail_tile_label"), 24, 0, std::nullopt},
+        {nothing, pressOn("help_tile_btn"), 25, 0, std::nullopt},
+        {preferences, pressOn("a", "<checkbox id='a' checked='true'/>"), 26, 0,
+         AgentPacket{MSG_US_PREFERENCE_ACTION, bytes("57 21 01000000 61 03 01000000")}},
+        {ask(0), pressOn("qel_popup_1_btn"), 27, 0, popupReply("41")},
+        {ask(1), pressOn("qel_popup_2_btn"), 28, 0, popupReply("42")},
+        {ask(5), pressOn("qel_popup_3_btn"), 29, 0, popupReply("43")},
+        {nothing, pressOn("save_report_btn"), 30, 0, action("0c", "ffffffff")},
+        {nothing, pressOn("rescan_btn"), 31, 0, action("0b", "ffffffff")},
+        {nothing, pressOn("quit_btn"), 32, 0, action("0d", "ffffffff")},
+        {nothing, pressOn("close_btn"), 33, 0, action("0e", "ffffffff")},
+        {nothing, pressOn("qel_popup_1_btn"), 34, -10, std::nullopt},
+    };
+    for (const auto& each : cases) {
+        each.setUp();
+        host.take();
+        EXPECT_EQ(shim.EventNotification(each.event.c_str()), each.result) << each.event;
+        EXPECT_EQ(host.take().front(), mirror("apilog", "<eventnotification id='" + std::to_string(each.code) + "'/>"));
+        // What it sends arrives ahead of what the next press sends.
+        press("close_btn");
+        if (each.packet) {
+            EXPECT_EQ(agent->nextPacket(), *each.packet) << each.event;
+        }
+        EXPECT_EQ(agent->nextPacket(), action("0e", "ffffffff")) << each.event;
+    }
+}
 
 TEST_F(Clicks, AClickIsMirroredTwiceBeforeItIsSent) {
     start();
@@ -114,6 +203,9 @@ TEST_F(Clicks, TheWebAgentsButtonsClearTheWindow) {
         EXPECT_EQ(press(id), screens);
         EXPECT_EQ(agent->nextPacket(), action(code, "0a000000"));
     }
+    EXPECT_THAT(press("rem_cancel_btn"),
+                ElementsAre(HasSubstr("disabled"), HasSubstr("<title value='[488]'/><layout><row>"
+                                                             "<label id='cancel_confirmation_label' value='[452]'/>")));
 }
 
 TEST_F(Clicks, CancellingAsksFirst) {
@@ -141,6 +233,9 @@ TEST_F(Clicks, HidingDependsOnTheActiveRequirement) {
     start();
     EXPECT_THAT(press("rem_hide_btn"), IsEmpty());
     EXPECT_THAT(press("detail_tile_label"), IsEmpty());
+    status({.StepNumber = 0});
+    EXPECT_THAT(press("rem_hide_btn"), IsEmpty());
+    EXPECT_THAT(press("detail_tile_label"), ElementsAre(window("show='true'")));
 
     activate(10);
     EXPECT_THAT(press("rem_hide_btn"), ElementsAre(window("show='false'")));

@@ -56,6 +56,7 @@ TEST_F(Popups, ABadRequestIsOnlyMirroredAndLeavesTheOpenPopup) {
         {popupRequest(0, "", {{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}}), "Invalid Custom Popup Data received 4"},
         {negativeCount, "Invalid Custom Popup Data received 0"},
         {popupRequest(10, ""), "Unknown popup type received 10"},
+        {popupRequest(14, ""), "Unknown popup type received 14"},
         {popupRequest(-1, ""), "Unknown popup type received -1"},
     };
     for (const auto& [request, message] : cases) {
