@@ -186,15 +186,15 @@ TEST_F(Clicks, AnActionButtonIsDisabledOnceItIsHeard) {
 TEST_F(Clicks, TheWebAgentsButtonsClearTheWindow) {
     start(kLaunchModeWebAgent);
     activate(10);
-    const std::string cleared = update(
+    const std::string clearedControls =
         button("save_report_btn", "[487]", kOffGrey) + button("rescan_btn", "[486]", kOffGrey) +
         button("rem_skipall_btn", "[437]", kOffGrey) + button("rem_cancel_btn", "[426]", kOffGrey) +
         meter("simple_progress_meter", "0", "true") +
         "<outlinelistbox id='rem_req_list_items' updaterows='true' selected_row='-1' num_columns='4'><listhead>" +
-        labelled("listheader", {"", "", "[438]", "[418]"}) + "</listhead></outlinelistbox>");
+        labelled("listheader", {"", "", "[438]", "[418]"}) + "</listhead></outlinelistbox>";
     const std::tuple<const char*, const char*, std::vector<std::string>> cases[] = {
-        {"rem_skipall_btn", "06", {cleared}},
-        {"rescan_btn", "0b", {cleared}},
+        {"rem_skipall_btn", "06", {update(clearedControls)}},
+        {"rescan_btn", "0b", {update(clearedControls)}},
         {"save_report_btn", "0c", {update(available("save_report_btn", "true"))}},
         {"quit_btn", "0d", {}},
         {"close_btn", "0e", {}},
@@ -206,6 +206,11 @@ TEST_F(Clicks, TheWebAgentsButtonsClearTheWindow) {
     EXPECT_THAT(press("rem_cancel_btn"),
                 ElementsAre(HasSubstr("disabled"), HasSubstr("<title value='[488]'/><layout><row>"
                                                              "<label id='cancel_confirmation_label' value='[452]'/>")));
+    EXPECT_THAT(
+        press("cancel_confirmation_yes_btn"),
+        ElementsAre(disposed("cancel_confirmation_popup"),
+                    update(button("detail_tile_label", "[404]", kGrey) + clearedControls), window("show='false'")));
+    EXPECT_EQ(agent->nextPacket(), action("03", "0a000000"));
 }
 
 TEST_F(Clicks, CancellingAsksFirst) {
