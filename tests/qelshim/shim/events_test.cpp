@@ -339,6 +339,28 @@ TEST_F(Clicks, AButtonWithoutAValueAnswersZeroAndAnEmptyPathNothing) {
     EXPECT_EQ(agent->nextBody(), bytes("55 03 00000000 03 ffffffff 21 00000000"));
 }
 
+TEST_F(Clicks, ARebuiltPopupForgetsTheAnswersOfTheOldOne) {
+    start();
+    const PopupButtons three = {{5, "A"}, {6, "B"}, {7, "C"}};
+    const struct {
+        PopupRequestMsg first;
+        PopupRequestMsg second;
+        std::string event;
+        int32_t result;
+    } cases[] = {
+        {popupRequest(13, "?", three), popupRequest(0, "?", {{5, "A"}}), pressOn("qel_popup_2_btn"), -10},
+        {popupRequest(6, "?", three), popupRequest(6, "?", {{5, "A"}}), pressOn("qel_aup_cancel_btn"), -10},
+        {popupRequest(7, "?", three), popupRequest(7, "?"), event("rem_save_as_popup_OnCancel"), 0},
+    };
+    for (const auto& each : cases) {
+        call(&IQelApiCB::PopupNotification, each.first);
+        call(&IQelApiCB::PopupNotification, each.second);
+        send(each.event, each.result);
+    }
+    EXPECT_EQ(agent->nextBody(), bytes("55 03 00000000 03 ffffffff 21 00000000"));
+    expectNothingElseSent();
+}
+
 TEST_F(Clicks, ACertificateDialogSendsItsChoice) {
     start();
     const auto connect = [](const std::string& checked) {
