@@ -361,6 +361,19 @@ TEST_F(Clicks, ARebuiltPopupForgetsTheAnswersOfTheOldOne) {
     expectNothingElseSent();
 }
 
+// A new start forgets which popups are open, but not what their answers mean.
+TEST_F(Clicks, APathIsAnsweredOnceAlsoAfterARestart) {
+    start();
+    call(&IQelApiCB::PopupNotification, popupRequest(7, "name", {{5, "A"}, {6, "B"}}));
+    shim.Stop(0);
+    start();
+    EXPECT_THAT(send(event("rem_save_as_popup_OnCancel")), IsEmpty());
+    EXPECT_TRUE(log.has(RK_WARN, "No popup found of the given ID"));
+    EXPECT_EQ(agent->nextBody(), bytes("55 03 06000000 03 ffffffff 21 00000000"));
+    send(event("rem_save_as_popup_OnCancel"), -10);
+    expectNothingElseSent();
+}
+
 TEST_F(Clicks, ACertificateDialogSendsItsChoice) {
     start();
     const auto connect = [](const std::string& checked) {
