@@ -253,6 +253,17 @@ TEST_F(Clicks, HidingDependsOnTheActiveRequirement) {
                             popup("id='9' type='notification'", "<title value='[5]'/><text value='[403]: [483]'/>")));
 }
 
+TEST_F(Clicks, AScreenReaderIsToldThatTheRemediationWaits) {
+    const ShimSettings settings;
+    settings.setNumber(L"Accessibility", 1);
+    start();
+    activate(20, 1);
+    EXPECT_THAT(press("rem_hide_btn"),
+                ElementsAre(window("minimize='true'"), update("<application show='true'/>"), window("attention='true'"),
+                            popup("id='9' type='notification' accessibility='true'",
+                                  "<title value='[5]'/><text value='[403]: [483]'/>")));
+}
+
 TEST_F(Clicks, InANotificationTheWindowsButtonsOnlyMoveTheWindow) {
     start();
     call(&IQelApiCB::SetNotificationData, {});
