@@ -232,6 +232,14 @@ TEST_F(Clicks, CancellingAsksFirst) {
     EXPECT_THAT(press("cancel_confirmation_yes_btn"),
                 ElementsAre(closed, update(button("detail_tile_label", "[404]", kGrey)), window("show='false'")));
     EXPECT_EQ(agent->nextPacket(), action("03", "ffffffff"));
+
+    // The answers outlast the question.
+    log.clear();
+    EXPECT_THAT(press("cancel_confirmation_yes_btn"),
+                ElementsAre(update(button("detail_tile_label", "[404]", kGrey)), window("show='false'")));
+    EXPECT_EQ(agent->nextPacket(), action("03", "ffffffff"));
+    EXPECT_THAT(log.messages(RK_WARN), ElementsAre("No popup found of the given ID"));
+    EXPECT_THAT(press("cancel_confirmation_no_btn"), ElementsAre(both("false")));
 }
 
 TEST_F(Clicks, HidingDependsOnTheActiveRequirement) {
