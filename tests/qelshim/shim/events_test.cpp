@@ -398,17 +398,26 @@ TEST_F(Clicks, ACertificateDialogSendsItsChoice) {
     const auto connect = [](const std::string& checked) {
         return pressOn("cwarn_connect_btn", "<checkbox id='cwarn_import_cert_checkbox' checked='" + checked + "'/>");
     };
-    const std::tuple<int32_t, std::string, const char*> cases[] = {
-        {0, pressOn("cblocked_cancel_btn"), "03 00000000 03 00000000 03 00000000 03 00000000"},
-        {0, event("cblocked_close_btn_OnClose"), "03 00000000 03 00000000 03 00000000 03 00000000"},
-        {1, connect("true"), "03 01000000 03 01000000 03 01000000 03 00000000"},
-        {1, connect("TRUE"), "03 01000000 03 01000000 03 00000000 03 00000000"},
-        {1, pressOn("cwarn_cancel_btn"), "03 01000000 03 00000000 03 00000000 03 00000000"},
-        {1, event("cwarn_close_btn_OnClose"), "03 01000000 03 00000000 03 00000000 03 00000000"},
+    const char* const blocked = "type='0' connect='0' import='0' unblock='0'";
+    const char* const cancelled = "type='1' connect='0' import='0' unblock='0'";
+    const std::tuple<int32_t, std::string, const char*, const char*> cases[] = {
+        {0, pressOn("cblocked_cancel_btn"), blocked, "03 00000000 03 00000000 03 00000000 03 00000000"},
+        {0, event("cblocked_close_btn_OnClose"), blocked, "03 00000000 03 00000000 03 00000000 03 00000000"},
+        {1, connect("true"), "type='1' connect='1' import='1' unblock='0'",
+         "03 01000000 03 01000000 03 01000000 03 00000000"},
+        {1, connect("TRUE"), "type='1' connect='1' import='0' unblock='0'",
+         "03 01000000 03 01000000 03 00000000 03 00000000"},
+        {1, pressOn("cwarn_cancel_btn"), cancelled, "03 01000000 03 00000000 03 00000000 03 00000000"},
+        {1, event("cwarn_close_btn_OnClose"), cancelled, "03 01000000 03 00000000 03 00000000 03 00000000"},
     };
-    for (const auto& [style, xml, fields] : cases) {
+    for (const auto& [style, xml, flags, fields] : cases) {
         call(&IQelApiCB::CertDlgNotification, {.Style = style});
-        EXPECT_THAT(send(xml), ElementsAre(disposed(style == 0 ? "cert_blocked_popup" : "cert_warning_popup")));
+        host.take();
+        EXPECT_EQ(shim.EventNotification(xml.c_str()), 0);
+        EXPECT_THAT(host.take(),
+                    ElementsAre(HasSubstr("<eventnotification"),
+                                disposed(style == 0 ? "cert_blocked_popup" : "cert_warning_popup"),
+                                mirror("eventlog", "<sendaction event='certreply' " + std::string{flags} + "/>")));
         EXPECT_EQ(agent->nextPacket(), (AgentPacket{MSG_US_CERT_REPLY, bytes("56") + bytes(fields)}));
         send(xml, -10);
     }
