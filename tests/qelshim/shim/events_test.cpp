@@ -340,6 +340,12 @@ TEST_F(Clicks, AnsweringSendsTheButtonsValueAndClosesThePopup) {
         EXPECT_EQ(agent->nextPacket(), (AgentPacket{MSG_US_POPUP_REPLY, each.body}));
         EXPECT_THAT(send(each.event, -10), IsEmpty());
     }
+
+    call(&IQelApiCB::PopupNotification, popupRequest(7, "?", {{5, "A"}}));
+    host.take();
+    shim.EventNotification(event("rem_save_as_popup_OnOK", "value='D:'").c_str());
+    EXPECT_THAT(host.take(),
+                Contains(mirror("eventlog", "<sendaction event='popupreply' id='5' step='10' str='D:'/>")));
 }
 
 TEST_F(Clicks, AButtonWithoutAValueAnswersZeroAndAnEmptyPathNothing) {
