@@ -213,6 +213,15 @@ TEST_F(Clicks, TheWebAgentsButtonsClearTheWindow) {
     EXPECT_EQ(agent->nextPacket(), action("03", "0a000000"));
 }
 
+// The handlers of a web agent's layout stay registered when the next start is the agent's.
+TEST_F(Clicks, UnderTheAgentARescanClearsNothing) {
+    start(kLaunchModeWebAgent);
+    shim.Stop(0);
+    start();
+    EXPECT_THAT(press("rescan_btn"), ElementsAre("<vtguiNotice M type='update' T/>"));
+    EXPECT_EQ(agent->nextPacket(), action("0b", "ffffffff"));
+}
+
 TEST_F(Clicks, CancellingAsksFirst) {
     start();
     const auto both = [](const char* disabled) {
