@@ -2,6 +2,7 @@
 
 #include "libcommon/ansi_text.h"
 #include "shim_fixture.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -458,6 +459,36 @@ TEST_F(Clicks, EveryControlOfAPreferenceEventIsSent) {
     EXPECT_EQ(agent->nextBody(), bytes("57 21 01000000 62 03 00000000"));
     EXPECT_EQ(host.take().back(), mirror("eventlog", "<sendaction event='preference' id='b' checked='0'/>"));
     EXPECT_TRUE(log.has(RK_ERROR, "Unexpected missing id for preference event"));
+}
+
+// The agent's request reaches the shim while the host, during a click, stops the plug-in.
+TEST_F(Clicks, WhatTheAgentAsksForDuringAStopIsNeverShown) {
+    const std::tuple<std::function<void()>, const char*> cases[] = {
+        {[&] { agent->send(MSG_SU_POPUP, popupRequest(2, "late")); }, "PopupNotification"},
+        {[&] { agent->send(MSG_SU_CERT_REQUEST, CertRequestMsg{.ServerName = "late"}); }, "CertDlgNotification"},
+        {[&] { agent->send(MSG_SU_PREF_LIST, PreferenceListMsg{{{.ID = "late"}}}); }, "PreferencesNotification"},
+        {[&] { agent->send(MSG_SU_CLOSE_POPUPS); }, "CloseAllPopups"},
+    };
+    config.set("<LogTrace>1</LogTrace>");
+    for (const auto& [request, callback] : cases) {
+        start();
+        call(&IQelApiCB::PopupNotification, popupRequest(6, "open", {{1, "A"}}));
+        log.clear();
+        host.onNotice = [&](const std::string& notice) {
+            if (notice.find("<eventnotification id='25'/>") != std::string::npos) {
+                request();
+                const std::string arrived = std::string{"Calling IQelApiCB::"} + callback;
+                ASSERT_TRUE(waitUntil([&] { return log.has(RK_TRACE, arrived); }));
+                EXPECT_EQ(shim.Stop(0), 0);
+            }
+        };
+        host.take();
+        shim.EventNotification(pressOn("help_tile_btn").c_str());
+        host.onNotice = nullptr;
+        EXPECT_THAT(host.take(), ElementsAre(mirror("apilog", "<eventnotification id='25'/>"),
+                                             mirror("eventlog", "<sendaction event='stop'/>"), FakeHost::kDetached))
+            << callback;
+    }
 }
 
 TEST_F(Clicks, TheHostMayAnswerFromInsideTheNotice) {
