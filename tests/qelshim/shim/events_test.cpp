@@ -1,5 +1,8 @@
+#include <functional>
+
 #include "libcommon/ansi_text.h"
 #include "shim_fixture.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -40,6 +43,93 @@ protected:
         EXPECT_EQ(agent->nextPacket().type, MSG_US_CERT_REPLY);
     }
 };
+
+AgentPacket certReply(const std::string& fields) {
+    return {MSG_US_CERT_REPLY, bytes("56" + fields)};
+}
+
+// The answer without an active step, with a path shorter than ten letters.
+AgentPacket popupReply(const std::string& value, const std::string& path = "") {
+    return {MSG_US_POPUP_REPLY,
+            bytes("55 03" + value + "000000 03 ffffffff 21 0" + std::to_string(path.size()) + "000000") + path};
+}
+
+// Each handler name that the shim hands out, with the number that the host sees in its mirror, the result
+// and the one packet that reaches the agent, if any. The web agent's layout has the most buttons.
+TEST_F(Clicks, EachHandlerNameHasItsCodeAndItsMessage) {
+    start(kLaunchModeWebAgent);
+    const PopupButtons buttons = {{0x41, "A"}, {0x42, "B"}, {0x43, "C"}};
+    const auto ask = [&](int32_t style) {
+        return [&, style] { call(&IQelApiCB::PopupNotification, popupRequest(style, "?", buttons)); };
+    };
+    const auto certificate = [&](int32_t style) {
+        return [&, style] { call(&IQelApiCB::CertDlgNotification, {.Style = style}); };
+    };
+    const auto confirmation = [&] { press("rem_cancel_btn"); };
+    const auto nothing = [] {};
+    const auto preferences = [&] { call(&IQelApiCB::PreferencesNotification, {{{.ID = "a"}}}); };
+    const struct {
+        std::function<void()> setUp;
+        std::string event;
+        int32_t code;
+        int32_t result;
+        std::optional<AgentPacket> packet;
+    } cases[] = {
+        {certificate(0), pressOn("cblocked_change_settings_btn"), 3, 0,
+         certReply("03 00000000 03 00000000 03 00000000 03 01000000")},
+        {certificate(0), pressOn("cblocked_cancel_btn"), 4, 0,
+         certReply("03 00000000 03 00000000 03 00000000 03 00000000")},
+        {certificate(0), event("cblocked_close_btn_OnClose"), 4, 0,
+         certReply("03 00000000 03 00000000 03 00000000 03 00000000")},
+        {certificate(1), pressOn("cwarn_connect_btn"), 5, 0,
+         certReply("03 01000000 03 01000000 03 00000000 03 00000000")},
+        {certificate(1), pressOn("cwarn_cancel_btn"), 6, 0,
+         certReply("03 01000000 03 00000000 03 00000000 03 00000000")},
+        {certificate(1), event("cwarn_close_btn_OnClose"), 6, 0,
+         certReply("03 01000000 03 00000000 03 00000000 03 00000000")},
+        {nothing, pressOn("rem_cancel_btn"), 7, 0, std::nullopt},
+        {nothing, event("rem_close_btn_OnClose"), 8, 0, std::nullopt},
+        {nothing, pressOn("rem_hide_btn"), 9, 0, std::nullopt},
+        {nothing, pressOn("rem_req_active_start_btn"), 10, 0, action("01", "ffffffff")},
+        {nothing, pressOn("rem_req_active_not_launch_btn"), 11, -1, std::nullopt},
+        {nothing, pressOn("rem_retry_btn"), 12, 0, action("08", "ffffffff")},
+        {nothing, pressOn("rem_req_active_skip_btn"), 13, 0, action("05", "ffffffff")},
+        {nothing, pressOn("rem_skipall_btn"), 14, 0, action("06", "ffffffff")},
+        {nothing, pressOn("rem_done_btn"), 15, 0, action("02", "ffffffff")},
+        {ask(7), event("rem_save_as_popup_OnOK", "value='C:'"), 16, 0, popupReply("41", "C:")},
+        {ask(7), event("rem_save_as_popup_OnCancel"), 17, 0, popupReply("42")},
+        {confirmation, pressOn("cancel_confirmation_yes_btn"), 18, 0, action("03", "ffffffff")},
+        {confirmation, pressOn("cancel_confirmation_no_btn"), 19, 0, std::nullopt},
+        {ask(6), pressOn("qel_aup_ok_btn"), 20, 0, popupReply("41")},
+        {ask(6), pressOn("qel_aup_cancel_btn"), 21, 0, popupReply("42")},
+        {nothing, pressOn("simple_action_btn"), 22, 0, std::nullopt},
+        {nothing, pressOn("qel_try_again_btn"), 23, 0, action("07", "ffffffff")},
+        {nothing, pressOn("detail_tile_label"), 24, 0, std::nullopt},
+        {nothing, pressOn("help_tile_btn"), 25, 0, std::nullopt},
+        {preferences, pressOn("a", "<checkbox id='a' checked='true'/>"), 26, 0,
+         AgentPacket{MSG_US_PREFERENCE_ACTION, bytes("57 21 01000000 61 03 01000000")}},
+        {ask(0), pressOn("qel_popup_1_btn"), 27, 0, popupReply("41")},
+        {ask(1), pressOn("qel_popup_2_btn"), 28, 0, popupReply("42")},
+        {ask(5), pressOn("qel_popup_3_btn"), 29, 0, popupReply("43")},
+        {nothing, pressOn("save_report_btn"), 30, 0, action("0c", "ffffffff")},
+        {nothing, pressOn("rescan_btn"), 31, 0, action("0b", "ffffffff")},
+        {nothing, pressOn("quit_btn"), 32, 0, action("0d", "ffffffff")},
+        {nothing, pressOn("close_btn"), 33, 0, action("0e", "ffffffff")},
+        {nothing, pressOn("qel_popup_1_btn"), 34, -10, std::nullopt},
+    };
+    for (const auto& each : cases) {
+        each.setUp();
+        host.take();
+        EXPECT_EQ(shim.EventNotification(each.event.c_str()), each.result) << each.event;
+        EXPECT_EQ(host.take().front(), mirror("apilog", "<eventnotification id='" + std::to_string(each.code) + "'/>"));
+        // What it sends arrives ahead of what the next press sends.
+        press("close_btn");
+        if (each.packet) {
+            EXPECT_EQ(agent->nextPacket(), *each.packet) << each.event;
+        }
+        EXPECT_EQ(agent->nextPacket(), action("0e", "ffffffff")) << each.event;
+    }
+}
 
 TEST_F(Clicks, AClickIsMirroredTwiceBeforeItIsSent) {
     start();
@@ -97,15 +187,15 @@ TEST_F(Clicks, AnActionButtonIsDisabledOnceItIsHeard) {
 TEST_F(Clicks, TheWebAgentsButtonsClearTheWindow) {
     start(kLaunchModeWebAgent);
     activate(10);
-    const std::string cleared = update(
+    const std::string clearedControls =
         button("save_report_btn", "[487]", kOffGrey) + button("rescan_btn", "[486]", kOffGrey) +
         button("rem_skipall_btn", "[437]", kOffGrey) + button("rem_cancel_btn", "[426]", kOffGrey) +
         meter("simple_progress_meter", "0", "true") +
         "<outlinelistbox id='rem_req_list_items' updaterows='true' selected_row='-1' num_columns='4'><listhead>" +
-        labelled("listheader", {"", "", "[438]", "[418]"}) + "</listhead></outlinelistbox>");
+        labelled("listheader", {"", "", "[438]", "[418]"}) + "</listhead></outlinelistbox>";
     const std::tuple<const char*, const char*, std::vector<std::string>> cases[] = {
-        {"rem_skipall_btn", "06", {cleared}},
-        {"rescan_btn", "0b", {cleared}},
+        {"rem_skipall_btn", "06", {update(clearedControls)}},
+        {"rescan_btn", "0b", {update(clearedControls)}},
         {"save_report_btn", "0c", {update(available("save_report_btn", "true"))}},
         {"quit_btn", "0d", {}},
         {"close_btn", "0e", {}},
@@ -114,6 +204,23 @@ TEST_F(Clicks, TheWebAgentsButtonsClearTheWindow) {
         EXPECT_EQ(press(id), screens);
         EXPECT_EQ(agent->nextPacket(), action(code, "0a000000"));
     }
+    EXPECT_THAT(press("rem_cancel_btn"),
+                ElementsAre(HasSubstr("disabled"), HasSubstr("<title value='[488]'/><layout><row>"
+                                                             "<label id='cancel_confirmation_label' value='[452]'/>")));
+    EXPECT_THAT(
+        press("cancel_confirmation_yes_btn"),
+        ElementsAre(disposed("cancel_confirmation_popup"),
+                    update(button("detail_tile_label", "[404]", kGrey) + clearedControls), window("show='false'")));
+    EXPECT_EQ(agent->nextPacket(), action("03", "0a000000"));
+}
+
+// The handlers of a web agent's layout stay registered when the next start is the agent's.
+TEST_F(Clicks, UnderTheAgentARescanClearsNothing) {
+    start(kLaunchModeWebAgent);
+    shim.Stop(0);
+    start();
+    EXPECT_THAT(press("rescan_btn"), ElementsAre("<vtguiNotice M type='update' T/>"));
+    EXPECT_EQ(agent->nextPacket(), action("0b", "ffffffff"));
 }
 
 TEST_F(Clicks, CancellingAsksFirst) {
@@ -135,12 +242,23 @@ TEST_F(Clicks, CancellingAsksFirst) {
     EXPECT_THAT(press("cancel_confirmation_yes_btn"),
                 ElementsAre(closed, update(button("detail_tile_label", "[404]", kGrey)), window("show='false'")));
     EXPECT_EQ(agent->nextPacket(), action("03", "ffffffff"));
+
+    // The answers outlast the question.
+    log.clear();
+    EXPECT_THAT(press("cancel_confirmation_yes_btn"),
+                ElementsAre(update(button("detail_tile_label", "[404]", kGrey)), window("show='false'")));
+    EXPECT_EQ(agent->nextPacket(), action("03", "ffffffff"));
+    EXPECT_THAT(log.messages(RK_WARN), ElementsAre("No popup found of the given ID"));
+    EXPECT_THAT(press("cancel_confirmation_no_btn"), ElementsAre(both("false")));
 }
 
 TEST_F(Clicks, HidingDependsOnTheActiveRequirement) {
     start();
     EXPECT_THAT(press("rem_hide_btn"), IsEmpty());
     EXPECT_THAT(press("detail_tile_label"), IsEmpty());
+    status({.StepNumber = 0});
+    EXPECT_THAT(press("rem_hide_btn"), IsEmpty());
+    EXPECT_THAT(press("detail_tile_label"), ElementsAre(window("show='true'")));
 
     activate(10);
     EXPECT_THAT(press("rem_hide_btn"), ElementsAre(window("show='false'")));
@@ -151,6 +269,17 @@ TEST_F(Clicks, HidingDependsOnTheActiveRequirement) {
     EXPECT_THAT(press("rem_hide_btn"),
                 ElementsAre(window("minimize='true'"), window("attention='true'"),
                             popup("id='9' type='notification'", "<title value='[5]'/><text value='[403]: [483]'/>")));
+}
+
+TEST_F(Clicks, AScreenReaderIsToldThatTheRemediationWaits) {
+    const ShimSettings settings;
+    settings.setNumber(L"Accessibility", 1);
+    start();
+    activate(20, 1);
+    EXPECT_THAT(press("rem_hide_btn"),
+                ElementsAre(window("minimize='true'"), update("<application show='true'/>"), window("attention='true'"),
+                            popup("id='9' type='notification' accessibility='true'",
+                                  "<title value='[5]'/><text value='[403]: [483]'/>")));
 }
 
 TEST_F(Clicks, InANotificationTheWindowsButtonsOnlyMoveTheWindow) {
@@ -221,6 +350,12 @@ TEST_F(Clicks, AnsweringSendsTheButtonsValueAndClosesThePopup) {
         EXPECT_EQ(agent->nextPacket(), (AgentPacket{MSG_US_POPUP_REPLY, each.body}));
         EXPECT_THAT(send(each.event, -10), IsEmpty());
     }
+
+    call(&IQelApiCB::PopupNotification, popupRequest(7, "?", {{5, "A"}}));
+    host.take();
+    shim.EventNotification(event("rem_save_as_popup_OnOK", "value='D:'").c_str());
+    EXPECT_THAT(host.take(),
+                Contains(mirror("eventlog", "<sendaction event='popupreply' id='5' step='10' str='D:'/>")));
 }
 
 TEST_F(Clicks, AButtonWithoutAValueAnswersZeroAndAnEmptyPathNothing) {
@@ -239,22 +374,66 @@ TEST_F(Clicks, AButtonWithoutAValueAnswersZeroAndAnEmptyPathNothing) {
     EXPECT_EQ(agent->nextBody(), bytes("55 03 00000000 03 ffffffff 21 00000000"));
 }
 
+TEST_F(Clicks, ARebuiltPopupForgetsTheAnswersOfTheOldOne) {
+    start();
+    const PopupButtons three = {{5, "A"}, {6, "B"}, {7, "C"}};
+    const struct {
+        PopupRequestMsg first;
+        PopupRequestMsg second;
+        std::string event;
+        int32_t result;
+    } cases[] = {
+        {popupRequest(13, "?", three), popupRequest(0, "?", {{5, "A"}}), pressOn("qel_popup_2_btn"), -10},
+        {popupRequest(6, "?", three), popupRequest(6, "?", {{5, "A"}}), pressOn("qel_aup_cancel_btn"), -10},
+        {popupRequest(7, "?", three), popupRequest(7, "?"), event("rem_save_as_popup_OnCancel"), 0},
+    };
+    for (const auto& each : cases) {
+        call(&IQelApiCB::PopupNotification, each.first);
+        call(&IQelApiCB::PopupNotification, each.second);
+        send(each.event, each.result);
+    }
+    EXPECT_EQ(agent->nextBody(), bytes("55 03 00000000 03 ffffffff 21 00000000"));
+    expectNothingElseSent();
+}
+
+// A new start forgets which popups are open, but not what their answers mean.
+TEST_F(Clicks, APathIsAnsweredOnceAlsoAfterARestart) {
+    start();
+    call(&IQelApiCB::PopupNotification, popupRequest(7, "name", {{5, "A"}, {6, "B"}}));
+    shim.Stop(0);
+    start();
+    EXPECT_THAT(send(event("rem_save_as_popup_OnCancel")), IsEmpty());
+    EXPECT_TRUE(log.has(RK_WARN, "No popup found of the given ID"));
+    EXPECT_EQ(agent->nextBody(), bytes("55 03 06000000 03 ffffffff 21 00000000"));
+    send(event("rem_save_as_popup_OnCancel"), -10);
+    expectNothingElseSent();
+}
+
 TEST_F(Clicks, ACertificateDialogSendsItsChoice) {
     start();
     const auto connect = [](const std::string& checked) {
         return pressOn("cwarn_connect_btn", "<checkbox id='cwarn_import_cert_checkbox' checked='" + checked + "'/>");
     };
-    const std::tuple<int32_t, std::string, const char*> cases[] = {
-        {0, pressOn("cblocked_cancel_btn"), "03 00000000 03 00000000 03 00000000 03 00000000"},
-        {0, event("cblocked_close_btn_OnClose"), "03 00000000 03 00000000 03 00000000 03 00000000"},
-        {1, connect("true"), "03 01000000 03 01000000 03 01000000 03 00000000"},
-        {1, connect("TRUE"), "03 01000000 03 01000000 03 00000000 03 00000000"},
-        {1, pressOn("cwarn_cancel_btn"), "03 01000000 03 00000000 03 00000000 03 00000000"},
-        {1, event("cwarn_close_btn_OnClose"), "03 01000000 03 00000000 03 00000000 03 00000000"},
+    const char* const blocked = "type='0' connect='0' import='0' unblock='0'";
+    const char* const cancelled = "type='1' connect='0' import='0' unblock='0'";
+    const std::tuple<int32_t, std::string, const char*, const char*> cases[] = {
+        {0, pressOn("cblocked_cancel_btn"), blocked, "03 00000000 03 00000000 03 00000000 03 00000000"},
+        {0, event("cblocked_close_btn_OnClose"), blocked, "03 00000000 03 00000000 03 00000000 03 00000000"},
+        {1, connect("true"), "type='1' connect='1' import='1' unblock='0'",
+         "03 01000000 03 01000000 03 01000000 03 00000000"},
+        {1, connect("TRUE"), "type='1' connect='1' import='0' unblock='0'",
+         "03 01000000 03 01000000 03 00000000 03 00000000"},
+        {1, pressOn("cwarn_cancel_btn"), cancelled, "03 01000000 03 00000000 03 00000000 03 00000000"},
+        {1, event("cwarn_close_btn_OnClose"), cancelled, "03 01000000 03 00000000 03 00000000 03 00000000"},
     };
-    for (const auto& [style, xml, fields] : cases) {
+    for (const auto& [style, xml, flags, fields] : cases) {
         call(&IQelApiCB::CertDlgNotification, {.Style = style});
-        EXPECT_THAT(send(xml), ElementsAre(disposed(style == 0 ? "cert_blocked_popup" : "cert_warning_popup")));
+        host.take();
+        EXPECT_EQ(shim.EventNotification(xml.c_str()), 0);
+        EXPECT_THAT(host.take(),
+                    ElementsAre(HasSubstr("<eventnotification"),
+                                disposed(style == 0 ? "cert_blocked_popup" : "cert_warning_popup"),
+                                mirror("eventlog", "<sendaction event='certreply' " + std::string{flags} + "/>")));
         EXPECT_EQ(agent->nextPacket(), (AgentPacket{MSG_US_CERT_REPLY, bytes("56") + bytes(fields)}));
         send(xml, -10);
     }
@@ -280,6 +459,36 @@ TEST_F(Clicks, EveryControlOfAPreferenceEventIsSent) {
     EXPECT_EQ(agent->nextBody(), bytes("57 21 01000000 62 03 00000000"));
     EXPECT_EQ(host.take().back(), mirror("eventlog", "<sendaction event='preference' id='b' checked='0'/>"));
     EXPECT_TRUE(log.has(RK_ERROR, "Unexpected missing id for preference event"));
+}
+
+// The agent's request reaches the shim while the host, during a click, stops the plug-in.
+TEST_F(Clicks, WhatTheAgentAsksForDuringAStopIsNeverShown) {
+    const std::tuple<std::function<void()>, const char*> cases[] = {
+        {[&] { agent->send(MSG_SU_POPUP, popupRequest(2, "late")); }, "PopupNotification"},
+        {[&] { agent->send(MSG_SU_CERT_REQUEST, CertRequestMsg{.ServerName = "late"}); }, "CertDlgNotification"},
+        {[&] { agent->send(MSG_SU_PREF_LIST, PreferenceListMsg{{{.ID = "late"}}}); }, "PreferencesNotification"},
+        {[&] { agent->send(MSG_SU_CLOSE_POPUPS); }, "CloseAllPopups"},
+    };
+    config.set("<LogTrace>1</LogTrace>");
+    for (const auto& [request, callback] : cases) {
+        start();
+        call(&IQelApiCB::PopupNotification, popupRequest(6, "open", {{1, "A"}}));
+        log.clear();
+        host.onNotice = [&](const std::string& notice) {
+            if (notice.find("<eventnotification id='25'/>") != std::string::npos) {
+                request();
+                const std::string arrived = std::string{"Calling IQelApiCB::"} + callback;
+                ASSERT_TRUE(waitUntil([&] { return log.has(RK_TRACE, arrived); }));
+                EXPECT_EQ(shim.Stop(0), 0);
+            }
+        };
+        host.take();
+        shim.EventNotification(pressOn("help_tile_btn").c_str());
+        host.onNotice = nullptr;
+        EXPECT_THAT(host.take(), ElementsAre(mirror("apilog", "<eventnotification id='25'/>"),
+                                             mirror("eventlog", "<sendaction event='stop'/>"), FakeHost::kDetached))
+            << callback;
+    }
 }
 
 TEST_F(Clicks, TheHostMayAnswerFromInsideTheNotice) {

@@ -56,6 +56,7 @@ TEST_F(Popups, ABadRequestIsOnlyMirroredAndLeavesTheOpenPopup) {
         {popupRequest(0, "", {{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}}), "Invalid Custom Popup Data received 4"},
         {negativeCount, "Invalid Custom Popup Data received 0"},
         {popupRequest(10, ""), "Unknown popup type received 10"},
+        {popupRequest(14, ""), "Unknown popup type received 14"},
         {popupRequest(-1, ""), "Unknown popup type received -1"},
     };
     for (const auto& [request, message] : cases) {
@@ -66,6 +67,35 @@ TEST_F(Popups, ABadRequestIsOnlyMirroredAndLeavesTheOpenPopup) {
     }
     EXPECT_EQ(screensOf(&IQelApiCB::PopupNotification, popupRequest(1, "next", {{1, "A"}})).front(),
               disposed("custom_popup"));
+}
+
+TEST_F(Popups, APopupHasAButtonForEachAnswerThatItsFormHoldsRoomFor) {
+    const std::string start = "<title value='[5]'/><text value='?'/>";
+    const auto custom = [&](const std::string& buttons) {
+        return popup("id='custom_popup' type='custom'",
+                     start + "<layout><row><label id='qel_popup_header' value='?'/></row>" + buttons + "</layout>");
+    };
+    const auto usagePolicy = [&](const std::string& buttons) {
+        return popup("id='qel_aup_popup' type='aup_popup_type'", start + "<hyperlink value='?'/>" + buttons);
+    };
+    const struct {
+        int32_t style;
+        PopupButtons buttons;
+        std::string expected;
+    } cases[] = {
+        {1, {{5, "A"}}, custom("<row>" + answer("qel_popup_1_btn", "A") + "</row>")},
+        {13, {}, custom("<row/>")},
+        {13,
+         {{5, "A"}, {6, "B"}, {7, "C"}, {8, "D"}},
+         custom("<row>" + answer("qel_popup_1_btn", "A") + answer("qel_popup_2_btn", "B") +
+                answer("qel_popup_3_btn", "C") + "</row>")},
+        {6, {}, usagePolicy("")},
+        {6, {{5, "A"}}, usagePolicy(answer("qel_aup_ok_btn", "A"))},
+    };
+    for (const auto& [style, buttons, expected] : cases) {
+        EXPECT_THAT(screensOf(&IQelApiCB::PopupNotification, popupRequest(style, "?", buttons)), ElementsAre(expected))
+            << style << " " << buttons.size();
+    }
 }
 
 TEST_F(Popups, OnlyButtonsThatReallyCameAreShown) {

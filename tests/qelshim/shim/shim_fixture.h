@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "libcommon/scoped.h"
 #include "qelshim/ipcmsg/message_types.h"
 #include "qelshim/shim/qelshim.h"
 #include "support/bytes.h"
@@ -97,6 +98,32 @@ inline RequirementListMsg threeRequirements() {
                       {.id = 20, .enforce = 1, .manual = 0, .status = 1, .name = "B", .description = "b"},
                       {.id = 30, .enforce = 0, .manual = 0, .status = 0, .name = "C", .description = "c"}}};
 }
+
+// The current user's registry is an empty one while this lives, but for the shim's own settings key.
+class ShimSettings {
+public:
+    ShimSettings() {
+        const std::wstring root = L"Software\\vtz-test-settings-" + std::to_wstring(GetCurrentProcessId());
+        RegCreateKeyW(HKEY_CURRENT_USER, root.c_str(), m_root.put());
+        RegCreateKeyW(m_root.get(), L"Software\\Tarvo\\Tarvo Veltrapass Quennic", m_settings.put());
+        RegOverridePredefKey(HKEY_CURRENT_USER, m_root.get());
+    }
+    ~ShimSettings() {
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        RegDeleteTreeW(m_root.get(), nullptr);
+        RegDeleteKeyW(m_root.get(), L"");
+    }
+    ShimSettings(const ShimSettings&) = delete;
+    ShimSettings& operator=(const ShimSettings&) = delete;
+
+    void setNumber(const wchar_t* name, DWORD value) const {
+        RegSetValueExW(m_settings.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    }
+
+private:
+    UniqueRegKey m_root;
+    UniqueRegKey m_settings;
+};
 
 // A registered shim whose callbacks the test calls itself. It touches no port.
 class ShimTest : public testing::Test {
