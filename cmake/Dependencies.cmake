@@ -13,6 +13,14 @@ if(NOT dependencies_build_type STREQUAL CMAKE_BUILD_TYPE)
     message(FATAL_ERROR "The dependencies in ${VTZ_DEPENDENCIES} were built as ${dependencies_build_type}, the "
                         "project as ${CMAKE_BUILD_TYPE}: the two must be alike")
 endif()
+# The libraries are always configured afresh, with the toolchain file's flags as they are now. A build
+# folder keeps the flags of its first configuration, from an older toolchain file too.
+string(STRIP "${CMAKE_CXX_FLAGS}" project_flags)
+string(STRIP "${CMAKE_CXX_FLAGS_INIT}" toolchain_flags)
+if(NOT project_flags STREQUAL toolchain_flags)
+    message(FATAL_ERROR "${PROJECT_BINARY_DIR} keeps the flags '${project_flags}' of an older toolchain file, the "
+                        "dependencies have '${toolchain_flags}': remove the folder and build again")
+endif()
 
 # import_dependency(<name> [<what it links>...])
 function(import_dependency name)
