@@ -12,7 +12,7 @@ using Lifecycle = StartedShimTest;
 
 const std::string kStartMirror = mirror("eventlog", "<sendaction event='start'/>");
 const std::string kStopMirror = mirror("eventlog", "<sendaction event='stop'/>");
-const auto kFailureTile = HasSubstr("state='Error'");
+const std::string kFailureTile = tile("Error", "[445]", "[446]");
 
 TEST_F(Lifecycle, RegisteringChecksItsArgumentsAndResetsTheLaunchMode) {
     FakeHost other;
@@ -66,13 +66,11 @@ TEST_F(Lifecycle, StartShowsTheLayoutAndStopDetaches) {
     start();
     EXPECT_THAT(host.take(), ElementsAre(HasSubstr("type='setup' T state='Neutral'"), HasSubstr("rem_close_btn"),
                                          HasSubstr("overview_stat"), HasSubstr("av_as_listbox"),
-                                         testing::AllOf(HasSubstr("T M state='Neutral'"), HasSubstr("value='[443]'"),
-                                                        HasSubstr("value='[444]'")),
-                                         kStartMirror));
+                                         tile("Neutral", "[443]", "[444]"), kStartMirror));
 
     // A second Start is refused on the screen too, but the connection goes on.
     EXPECT_EQ(shim.Start(), -10);
-    EXPECT_THAT(host.take().back(), kFailureTile);
+    EXPECT_EQ(host.take().back(), kFailureTile);
     agent->send(MSG_SU_POPUP, popupRequest(0, "still there", {{1, "A"}}));
     EXPECT_TRUE(host.waitFor("qel_popup_header"));
 
@@ -81,9 +79,13 @@ TEST_F(Lifecycle, StartShowsTheLayoutAndStopDetaches) {
     EXPECT_THAT(host.take(), ElementsAre(kStopMirror, FakeHost::kDetached));
     EXPECT_EQ(agent->readUntilClosed(), "");
 
-    // The next Start has forgotten the popup.
-    start();
+    // The next Start has forgotten the popup. For the web agent only the failure offers more buttons.
+    start(kLaunchModeWebAgent);
+    EXPECT_THAT(host.take(), Contains(tile("Neutral", "[443]", "[444]")));
     EXPECT_THAT(screensOf(&IQelApiCB::PopupNotification, popupRequest(0, "new", {{1, "A"}})), testing::SizeIs(1));
+    EXPECT_EQ(shim.Start(), -10);
+    EXPECT_EQ(host.take().back(), tile("Error", "[445]", "[446]",
+                                       button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn)));
 }
 
 TEST_F(Lifecycle, StopWithoutStartOnlyWarns) {
@@ -98,7 +100,7 @@ TEST_F(Lifecycle, AStartThatFailsShowsItAndCanBeTriedAgain) {
         const IMPORT_SWAP(CreateThread) noThreads{[](auto...) { return nullptr; }};
         EXPECT_EQ(shim.Start(), -1);
     }
-    EXPECT_THAT(host.take().back(), kFailureTile);
+    EXPECT_EQ(host.take().back(), kFailureTile);
     EXPECT_TRUE(log.has(RK_ERROR, "Failed to start QELAPI plugin."));
     EXPECT_EQ(shim.EventNotification(pressOn("help_tile_btn").c_str()), -6);
     start();

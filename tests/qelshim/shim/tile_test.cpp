@@ -204,42 +204,12 @@ TEST_F(NotificationWindow, TakesOverThePanelUntilAnEmptyBodyEndsIt) {
 
 using Connection = ShimTest;
 
-TEST_F(Connection, LosingTheAgentShowsTheFailureTile) {
-    EXPECT_EQ(shim.IpcNotification(IpcEventCode::Connect), 0);
-    EXPECT_EQ(shim.IpcNotification(IpcEventCode{6}), -2);
-    EXPECT_THAT(host.take(), IsEmpty());
-
-    shim.SetLaunchMode(kLaunchModeWebAgent);
-    EXPECT_EQ(shim.IpcNotification(IpcEventCode::Timeout), 0);
-    // clang-format off
-    EXPECT_THAT(host.take(), ElementsAre(
-        "<vtguiNotice type='update' T M state='Error'>"
-        "<label id='simple_tile_label' value='[403]:' tooltip='[403]' color='black' hidden='false' disabled='false'/>" +
-        tipped("simple_status", "[445]", kOn) +
-        "<log messagehistory='[445]'/>" +
-        tipped("simple_second_status", "[446]", kOn) +
-        button("simple_action_btn", "[426]", kOff) +
-        button("detail_tile_label", "[404]", kOff) +
-        label("simple_progress_percent", " ", kOff) +
-        label("qel_grace_period_timer_label", "", kOff) +
-        timer("qel_grace_period_timer", "", kOff) +
-        meter("simple_progress_meter", "0", "true") +
-        button("save_report_btn", "[487]", kOn) +
-        button("quit_btn", "[485]", kOn) +
-        "</vtguiNotice>",
-        HasSubstr("detail_tile_label"),
-        window("show='false'")));
-    // clang-format on
-    EXPECT_THAT(log.messages(RK_INFO), ElementsAre("IpcNotification: CONNECT", "IpcNotification: TIMEOUT"));
-}
-
-// The agent that cannot be launched or served has the diagnostics tool make a bundle, after the failure is
-// shown; a lost connection does not.
-TEST_F(Connection, AnAgentThatCannotBeLaunchedOrServedBringsADiagnosticsBundle) {
+// What the host sees after each event of the connection. The agent that cannot be launched or served has the
+// diagnostics tool make a bundle, once the failure is shown.
+TEST_F(Connection, EachEventShowsWhatFollowsFromIt) {
     config.set("<VeskCount>1</VeskCount>");
     const std::string bundles = config.folders().path(CSIDL_LOCAL_APPDATA) + "\\Tarvo\\Tarvo Veltrapass Quennic";
     const std::string earlier = bundles + "\\AutoVESKBundle.zip";
-    writeFile(earlier, "old bundle");
 
     // The shim looks for the tool beside the folder that holds the plug-in.
     const TempFolder installation;
@@ -255,20 +225,59 @@ TEST_F(Connection, AnAgentThatCannotBeLaunchedOrServedBringsADiagnosticsBundle) 
         return IMPORT_SWAP(CreateProcessW)::real(arguments...);
     }};
 
-    EXPECT_EQ(shim.IpcNotification(IpcEventCode::Disconnect), 0);
-    EXPECT_THAT(screensBeforeEachStart, IsEmpty());
-    EXPECT_TRUE(pathExists(earlier));
-
+    const auto failure = [](const std::string& buttons) {
+        return std::vector<std::string>{
+            tile("Error", "[445]", "[446]", buttons),
+            update(button("detail_tile_label", "[404]", kOff) + button("simple_action_btn", "[426]", kOff)),
+            window("show='false'")};
+    };
+    const std::vector<std::string> nothing;
+    const std::string webButtons = button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn);
+    enum Bundle { kNoBundle, kBundle };
+    const struct {
+        uint32_t code;
+        uint32_t launchMode;
+        int32_t result;
+        const char* record;
+        std::vector<std::string> screens;
+        Bundle bundle;
+    } cases[] = {
+        {0, kLaunchModeAgent, 0, "IpcNotification: NONE", nothing, kNoBundle},
+        {1, kLaunchModeAgent, 0, "IpcNotification: CONNECT", nothing, kNoBundle},
+        {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", failure(""), kNoBundle},
+        {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", failure(""), kNoBundle},
+        {3, kLaunchModeAgent, 0, "IpcNotification: TIMEOUT", failure(""), kNoBundle},
+        {3, kLaunchModeWebAgent, 0, "IpcNotification: TIMEOUT", failure(webButtons), kNoBundle},
+        {4, kLaunchModeAgent, 0, "IpcNotification: LAUNCH FAILED", failure(""), kBundle},
+        {5, kLaunchModeAgent, 0, "IpcNotification: SERVICE UNAVAILABLE", failure(""), kBundle},
+        {6, kLaunchModeAgent, -2, nullptr, nothing, kNoBundle},
+        {0xffffffff, kLaunchModeAgent, -2, nullptr, nothing, kNoBundle},
+    };
     const std::regex bundleName{"AutoVESKBundle_[0-9]{4}_[0-9]{4}\\.zip"};
-    for (const IpcEventCode code : {IpcEventCode::LaunchFailed, IpcEventCode::ServiceUnavailable}) {
-        SCOPED_TRACE(static_cast<int>(code));
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.code);
+        shim.SetLaunchMode(each.launchMode);
         writeFile(earlier, "old bundle");
         host.take();
+        log.clear();
         screensBeforeEachStart.clear();
-        EXPECT_EQ(shim.IpcNotification(code), 0);
+
+        EXPECT_EQ(shim.IpcNotification(IpcEventCode{each.code}), each.result);
+        EXPECT_THAT(
+            log.records(),
+            Contains(testing::Field(&LogRecord::function, "CQelApiShim::IpcNotification")).Times(each.record ? 1 : 0));
+        if (each.record) {
+            EXPECT_THAT(log.records(),
+                        Contains(LogRecord{RK_INFO, "qelshim", "CQelApiShim::IpcNotification", each.record}));
+        }
+        if (each.bundle == kNoBundle) {
+            EXPECT_THAT(screensBeforeEachStart, IsEmpty());
+            EXPECT_EQ(host.take(), each.screens);
+            EXPECT_TRUE(pathExists(earlier));
+            continue;
+        }
         ASSERT_EQ(screensBeforeEachStart.size(), 1u);
-        EXPECT_THAT(screensBeforeEachStart[0],
-                    ElementsAre(HasSubstr("state='Error'"), HasSubstr("detail_tile_label"), window("show='false'")));
+        EXPECT_EQ(screensBeforeEachStart[0], each.screens);
         // The count of one leaves room for the new bundle alone, which the tool writes in its own time.
         EXPECT_FALSE(pathExists(earlier));
         // The tool's own rename may hold the new bundle for a moment after it appears.
