@@ -243,4 +243,27 @@ TEST_F(Accessibility, ResultsAreAnnouncedAndTheFocusIsHandedBack) {
                 ElementsAre(window("show='true' accessibility='true'")));
 }
 
+TEST_F(Accessibility, OnlyAResultThatNamesItselfIsAnnounced) {
+    choose(1);
+    start();
+    const auto announced = [this](int32_t number, int32_t compliant, const std::string& first) {
+        const std::vector<std::string> notices =
+            status({.Status = number, .Compliant = compliant, .StepNumber = 0, .Description1 = first});
+        return std::ranges::count(
+            notices, popup("id='2' type='info'", "<title value='[5]'/><text value='[403]: " + first + "'/>"));
+    };
+    const std::tuple<int32_t, int32_t, const char*, int> cases[] = {
+        {4, 2, "is [455].", 1}, {4, 1, "is [456].", 1}, {4, 2, "[456]", 1}, {4, 1, "x[455]", 1}, {4, 2, "is 455", 0},
+        {4, 0, "[455]", 0},     {4, 3, "[455]", 0},     {5, 2, "[455]", 0}, {3, 1, "[456]", 0},
+    };
+    for (const auto& [number, compliant, first, count] : cases) {
+        EXPECT_EQ(announced(number, compliant, first), count) << number << " " << compliant << " " << first;
+    }
+    host.texts[455] = "Good";
+    EXPECT_EQ(announced(4, 2, "good"), 0);
+    EXPECT_EQ(announced(4, 2, "Good"), 1);
+    host.texts[456] = "";
+    EXPECT_EQ(announced(4, 1, "anything"), 1);
+}
+
 }  // namespace

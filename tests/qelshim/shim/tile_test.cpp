@@ -68,19 +68,106 @@ TEST_F(Tile, AStatusBringsItsMirrorTheStatisticsAndThenTheTile) {
     // clang-format on
 }
 
-TEST_F(Tile, AFailedResultWithoutProgressShowsItsReason) {
-    shim.SetLaunchMode(kLaunchModeWebAgent);
-    EXPECT_THAT(
-        status({.Status = 4, .Compliant = 1, .Progress = -1, .Description1 = "No", .Description2 = "why"}).back(),
-        HasSubstr(tipped("simple_status", "No", kOn) + tipped("qel_panel_message_history", "No why", kOn) +
-                  "<log messagehistory='No why'/>" + button("save_report_btn", "[487]", kOn) +
-                  button("quit_btn", "[485]", kOn) + tipped("simple_second_status", "why", kOn) +
-                  meter("simple_progress_meter", "-1", "true") + label("simple_progress_percent", "-1%", kOff) +
-                  button("detail_tile_label", "[404]", kOffGrey) + meter("rem_progress_bar", "-1", "true")));
+// The result decides the status texts and the buttons that the web agent adds, and a screen reader's popup
+// waits for its own mode.
+TEST_F(Tile, TheResultDecidesTheTextsAndTheWebAgentsButtons) {
+    const std::string saveAndQuit = button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn);
+    const std::string quit = button("quit_btn", "[485]", kOn);
+    const struct {
+        int32_t status;
+        int32_t compliant;
+        uint32_t launchMode;
+        const char* first;
+        const char* second;
+        const char* state;
+        const char* tray;
+        std::string texts;
+    } cases[] = {
+        {4, 1, kLaunchModeWebAgent, "is [456]", "why", "NonCompliant", "[456]",
+         tipped("simple_status", "is [456]", kOn) + tipped("qel_panel_message_history", "is [456] why", kOn) +
+             "<log messagehistory='is [456] why'/>" + saveAndQuit},
+        {4, 1, kLaunchModeAgent, "", "", "NonCompliant", "[456]",
+         tipped("simple_status", "", kOn) + tipped("qel_panel_message_history", " ", kOn) +
+             "<log messagehistory=' '/>"},
+        {4, 2, kLaunchModeWebAgent, "is [455]", "", "Good", "[455]",
+         tipped("simple_status", "is [455]", kOn) + "<log messagehistory='is [455]'/>" + quit},
+        {4, 2, kLaunchModeAgent, "is [455]", "fine", "Good", "[455]",
+         tipped("simple_status", "is [455]", kOn) + "<log messagehistory='is [455]'/>"},
+        {4, 0, kLaunchModeWebAgent, "", "", "Neutral", "[458]",
+         tipped("simple_status", "", kOn) + "<log messagehistory=''/>"},
+        {4, 3, kLaunchModeWebAgent, "is [455]", "", "Neutral", "[458]",
+         tipped("simple_status", "is [455]", kOn) + "<log messagehistory='is [455]'/>"},
+        {5, 1, kLaunchModeWebAgent, "a", "b", "Transition", "[457]",
+         tipped("simple_status", "a", kOn) + tipped("qel_panel_message_history", "a b", kOn) +
+             "<log messagehistory='a b'/>"},
+        {5, 2, kLaunchModeWebAgent, "a", "", "Transition", "[457]",
+         tipped("simple_status", "a", kOn) + "<log messagehistory='a'/>"},
+        {7, 0, kLaunchModeWebAgent, "err", "", "Error", "[458]",
+         saveAndQuit + tipped("simple_status", "err", kOn) + "<log messagehistory='err'/>"},
+        {7, 1, kLaunchModeWebAgent, "err", "", "Error", "[458]",
+         saveAndQuit + tipped("simple_status", "err", kOn) + tipped("qel_panel_message_history", "err ", kOn) +
+             "<log messagehistory='err '/>"},
+        {7, 0, kLaunchModeAgent, "err", "", "Error", "[458]",
+         tipped("simple_status", "err", kOn) + "<log messagehistory='err'/>"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.status << " " << each.compliant << " " << each.launchMode);
+        shim.SetLaunchMode(each.launchMode);
+        const bool web = each.launchMode == kLaunchModeWebAgent;
+        // clang-format off
+        EXPECT_THAT(status({.Status = each.status, .Compliant = each.compliant, .StepNumber = -1,
+                            .Description1 = each.first, .Description2 = each.second}),
+            ElementsAre(window("show='false'"), HasSubstr("id='stat_outlinelistbox'"),
+                        HasSubstr("id='overview_stat_outlinelistbox'"), update(
+                "<traystate id='tray_state_string' value='" + std::string{each.tray} + "'/>" +
+                each.texts +
+                tipped("simple_second_status", each.second, kOff) +
+                meter("simple_progress_meter", "0", "false") +
+                label("simple_progress_percent", "0%", kOn) +
+                button("detail_tile_label", "[404]", kOff) +
+                meter("rem_progress_bar", "0", "false") +
+                label("rem_progress_percent", "0%", kOn) +
+                label("rem_progress_label", "[415]", kOff) +
+                label("rem_time_remaining_warning", " ", kOff) +
+                label("rem_time_remaining_warning_img", " ", kOff) +
+                button("rem_cancel_btn", "[426]", web ? kOffGrey : kGrey) +
+                button("rem_skipall_btn", "[437]", kOff) +
+                button("qel_try_again_btn", "[427]", kOff) +
+                button("simple_action_btn", "[426]", kOff) +
+                button("rem_done_btn", "[428]", kOff),
+                "T state='" + std::string{each.state} + "'")));
+        // clang-format on
+    }
+}
 
-    EXPECT_THAT(status({.Status = 4, .Compliant = 2}).back(),
-                HasSubstr("<log messagehistory=''/>" + button("quit_btn", "[485]", kOn)));
-    EXPECT_THAT(status({.Status = 7}).back(), HasSubstr("value='[458]'/>" + button("save_report_btn", "[487]", kOn)));
+// The meter and the second status line share one place; a negative progress means that there is none.
+TEST_F(Tile, TheProgressChoosesBetweenTheMeterAndTheSecondLine) {
+    const struct {
+        int32_t progress;
+        int32_t step;
+        const char* shown;
+        const std::string& secondLine;
+        const char* meterHidden;
+        const std::string& percent;
+        const std::string& details;
+    } cases[] = {
+        {-1, 3, "-1", kOn, "true", kOff, kOffGrey}, {0, -1, "0", kOff, "false", kOn, kOff},
+        {0, 0, "0", kOff, "false", kOn, kOn},       {99, 3, "99", kOff, "false", kOn, kOn},
+        {100, 3, "100", kOff, "false", kOn, kOn},   {101, 3, "100", kOff, "false", kOn, kOn},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.progress);
+        const std::string percent = std::string{each.shown} + "%";
+        EXPECT_THAT(
+            status({.Status = 5, .StepNumber = each.step, .Progress = each.progress, .Description2 = "left"}).back(),
+            HasSubstr("<log messagehistory=''/>" + tipped("simple_second_status", "left", each.secondLine) +
+                      meter("simple_progress_meter", each.shown, each.meterHidden) +
+                      label("simple_progress_percent", percent, each.percent) +
+                      button("detail_tile_label", "[404]", each.details) +
+                      meter("rem_progress_bar", each.shown, each.meterHidden) +
+                      label("rem_progress_percent", percent, each.percent) +
+                      label("rem_progress_label", "[415]", kOff) + "<label id='rem_time_remaining_warning'"));
+    }
 }
 
 TEST_F(Tile, EachStatusHasItsStateAndTrayText) {
