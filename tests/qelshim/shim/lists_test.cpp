@@ -79,12 +79,18 @@ TEST_F(Requirements, AStepMakesItsRowActive) {
                 HasSubstr(panel("B   ([430])", "b") + button("rem_req_active_start_btn", "[434]", kGrey) +
                           button("rem_req_active_skip_btn", "[436]", kGrey) +
                           label("rem_req_active_action", "[433]", kOff) + box + "'1'"));
+    for (const auto& [number, state] : {std::pair{3, kGrey}, {1, kOn}}) {
+        EXPECT_THAT(status({.Status = number, .StepNumber = 20}).back(),
+                    HasSubstr(button("rem_req_active_start_btn", "[434]", state) +
+                              button("rem_req_active_skip_btn", "[436]", state)));
+    }
 
     EXPECT_THAT(
         status({.Status = 1, .StepNumber = 30}).back(),
         HasSubstr(button("rem_req_active_start_btn", "[434]", kOn) + button("rem_req_active_skip_btn", "[436]", kOff)));
     for (const StepStatusMsg& noNews : {StepStatusMsg{.Status = 1, .StepNumber = 30},
                                         {.Status = 10, .StepNumber = 30},
+                                        {.Status = 11, .StepNumber = 30},
                                         {.Status = 1, .StepNumber = 99}}) {
         EXPECT_THAT(status(noNews).back(), Not(HasSubstr("rem_req_list_items")));
     }
@@ -188,10 +194,17 @@ TEST_F(Statistics, TheCountsComeFromTheRemediationOrElseTheReport) {
     };
     call(&IQelApiCB::ReportNotification, threeRequirements());
     EXPECT_THAT(status(at(5, 0, 0)), Contains(counts("[458]", "", "")));
+    EXPECT_THAT(status(at(5, 0, 1)), Contains(counts("[458]", "", "")));
+    EXPECT_THAT(status(at(5, 0, 3)), Contains(counts("[455]", "", "")));
+    EXPECT_THAT(status(at(5, 0, 4)), Contains(counts("[458]", "", "")));
     EXPECT_THAT(status(at(5, 3, 2)), Contains(counts("[455]", "[33]", "[33]")));
     EXPECT_THAT(status(at(4, 3, 0)), Contains(counts("[458]", "1", "1")));
     EXPECT_THAT(status(at(5, 1, 2)), Contains(counts("[456]", "1", "1")));
 
+    // The first step makes the remediation's list the one that counts, whatever its status.
+    call(&IQelApiCB::PostureNotification, {.Items = {threeRequirements().Items[2]}});
+    EXPECT_THAT(status(at(5, 0, 0)), Contains(counts("[458]", "1", "1")));
+    EXPECT_THAT(status(at(5, 0, 0, 0)), Contains(counts("[458]", "[365]", "[365]")));
     call(&IQelApiCB::PostureNotification, threeRequirements());
     EXPECT_THAT(status(at(4, 2, 0, 20)), Contains(counts("[455]", "1", "[365]")));
 }

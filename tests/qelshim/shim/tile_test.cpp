@@ -218,6 +218,11 @@ TEST_F(Tile, ATimeWarningAlertsTheWindowAndLeavesItOpen) {
 TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
     const StepStatusMsg finished{.Status = 4, .RemStatus = 2, .StepNumber = -1, .Cancellable = 1};
     const StepStatusMsg onlyOptionalLeft{.Status = 1, .RemStatus = 2, .Cancellable = 1};
+    const char* const cancellablePlain =
+        "+simple_action_btn +rem_cancel_btn -rem_done_btn -qel_try_again_btn -rem_skipall_btn";
+    const char* const cancellableWeb =
+        "+simple_action_btn +rem_cancel_btn +rescan_btn +save_report_btn -rem_done_btn -qel_try_again_btn "
+        "-rem_skipall_btn";
     const struct {
         StepStatusMsg record;
         const char* plain;
@@ -228,10 +233,13 @@ TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
         {onlyOptionalLeft, "+rem_skipall_btn -qel_try_again_btn -simple_action_btn -rem_cancel_btn -rem_done_btn",
          "+rescan_btn +save_report_btn +rem_skipall_btn -qel_try_again_btn -simple_action_btn -rem_cancel_btn! "
          "-rem_done_btn"},
-        {{.Cancellable = 1, .Restartable = 1},
-         "+simple_action_btn +rem_cancel_btn -rem_done_btn -qel_try_again_btn -rem_skipall_btn",
-         "+simple_action_btn +rem_cancel_btn +rescan_btn +save_report_btn -rem_done_btn -qel_try_again_btn "
-         "-rem_skipall_btn"},
+        {{.Cancellable = 1, .Restartable = 1}, cancellablePlain, cancellableWeb},
+        // One number short of the first two cases.
+        {{.Status = 4, .RemStatus = 2, .StepNumber = 0, .Cancellable = 1}, cancellablePlain, cancellableWeb},
+        {{.Status = 5, .RemStatus = 2, .StepNumber = -1, .Cancellable = 1}, cancellablePlain, cancellableWeb},
+        {{.Status = 4, .RemStatus = 1, .StepNumber = -1, .Cancellable = 1}, cancellablePlain, cancellableWeb},
+        {{.Status = 1, .RemStatus = 3, .Cancellable = 1}, cancellablePlain, cancellableWeb},
+        {{.Status = 2, .RemStatus = 2, .Cancellable = 1}, cancellablePlain, cancellableWeb},
         {{.Restartable = 1},
          "+qel_try_again_btn -simple_action_btn -rem_cancel_btn -rem_done_btn -rem_skipall_btn",
          "+save_report_btn +quit_btn +qel_try_again_btn -simple_action_btn -rem_cancel_btn! -rem_done_btn "
@@ -241,6 +249,8 @@ TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
          "-rem_cancel_btn! -rem_skipall_btn -qel_try_again_btn -simple_action_btn -rem_done_btn"},
     };
     for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.record.Status << " " << each.record.RemStatus << " "
+                                        << each.record.StepNumber);
         shim.SetLaunchMode(kLaunchModeWebAgent);
         EXPECT_EQ(lastButtons(status(each.record).back()), each.web);
         shim.SetLaunchMode(kLaunchModeAgent);
