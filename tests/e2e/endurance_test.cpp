@@ -193,6 +193,18 @@ TEST(Unloading, TwoHundredRoundsLeaveNothingBehind) {
     EXPECT_LT(after.heapBytes - before.heapBytes, kRounds * 8);
 }
 
+// The first load alone keeps the library, before any thread of its own could have held it, so that the
+// next load finds it as it was.
+TEST(Unloading, TheLibraryStaysAsItWasFromItsFirstLoad) {
+    { const PluginDll dll; }
+    EXPECT_NE(GetModuleHandleW(PluginDll::kName), nullptr);
+    const PluginDll dll;
+    FakeHost host;
+    const PluginDll::Owner plugin = dll.create();
+    host.registerWith(*plugin);
+    EXPECT_EQ(plugin->EventNotification(pressOn("x").c_str()), -6);
+}
+
 TEST(Unloading, TheMeasureSeesADeliberateLeak) {
     const Usage before;
     const UniqueHandle handle{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
