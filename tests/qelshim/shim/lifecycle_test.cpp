@@ -60,6 +60,19 @@ TEST_F(Lifecycle, ThePluginTellsWhatItIs) {
     EXPECT_TRUE(shim.IsUiEnabled());
     config.set("<StealthMode>1</StealthMode>");
     EXPECT_FALSE(shim.IsUiEnabled());
+
+    // A table that asks for room to spare and writes no terminator still gives the text alone.
+    struct Sparing final : HostStringTable {
+        int32_t GetString(uint32_t, char* text, uint32_t* room) override {
+            *room = 9;
+            return text == nullptr ? -3 : (std::memcpy(text, "abc", 3), 0);
+        }
+    } sparing;
+    shim.Unregister();
+    ASSERT_EQ(shim.Register("test", FakeHost::kCookie, &host, &sparing), 0);
+    size = sizeof buffer;
+    EXPECT_EQ(shim.GetModuleName(buffer, &size), 0);
+    EXPECT_STREQ(buffer, "abc");
 }
 
 TEST_F(Lifecycle, StartShowsTheLayoutAndStopDetaches) {
