@@ -230,6 +230,10 @@ TEST_F(Accessibility, TheNumberDecidesAndOtherwiseARunningProgram) {
     EXPECT_FALSE(startsEnabled());
     name(std::wstring(MAX_PATH, L'x'), REG_SZ);
     EXPECT_FALSE(startsEnabled());
+    // A stray byte after the terminator makes the text no text.
+    const std::wstring oddly = std::wstring{L"shim_started_tests.exe"} + L'\0' + L'x';
+    store(L"AccessibilityProcess", REG_SZ, oddly.data(), (oddly.size() - 1) * sizeof(wchar_t) + 1);
+    EXPECT_FALSE(startsEnabled());
     name(L"shim_started_tests.exe", REG_EXPAND_SZ);
     EXPECT_TRUE(startsEnabled());
     choose(0);
@@ -254,6 +258,10 @@ TEST_F(Accessibility, ResultsAreAnnouncedAndTheFocusIsHandedBack) {
     EXPECT_THAT(status({.Status = 4, .Compliant = 1, .Description1 = "other"}), Not(Contains(HasSubstr("'info'"))));
     EXPECT_THAT(screensOf(&IQelApiCB::ShowNotificationWindow, "x"),
                 ElementsAre(window("show='true' accessibility='true'")));
+    call(&IQelApiCB::SetNotificationData, {});
+    host.take();
+    EXPECT_EQ(shim.EventNotification(pressOn("rem_hide_btn").c_str()), 0);
+    EXPECT_THAT(host.takeScreens(), ElementsAre(window("minimize='true'"), update("<application show='true'/>")));
 }
 
 TEST_F(Accessibility, OnlyAResultThatNamesItselfIsAnnounced) {

@@ -106,6 +106,13 @@ TEST_F(Requirements, EachStepStatusHasItsGlyphAndText) {
         EXPECT_THAT(status({.Status = number, .StepNumber = 10}).back(),
                     HasSubstr(listRow("0", {"1", glyph, "A", text})));
     }
+    // An optional row that is missing is marked as such, whatever its status.
+    const std::tuple<int32_t, const char*, const char*> optional[] = {
+        {1, "!", "[441]"}, {2, "@", "[440]"}, {7, "!", "[430] ([433])"}};
+    for (const auto& [number, glyph, text] : optional) {
+        EXPECT_THAT(status({.Status = number, .StepNumber = 20}).back(),
+                    HasSubstr(listRow("1", {"2", glyph, "B", text})));
+    }
 }
 
 TEST_F(Requirements, TheEndOfAStepClosesItsQuestion) {

@@ -267,13 +267,22 @@ TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
 using NotificationWindow = ShimTest;
 
 TEST_F(NotificationWindow, TakesOverThePanelUntilAnEmptyBodyEndsIt) {
-    // clang-format off
-    EXPECT_THAT(screensOf(&IQelApiCB::SetNotificationData, {"title", "what", "how", "", "https://example.com"}),
-        ElementsAre(update(
-            button("rem_req_active_not_launch_btn", "[435]", kOn) +
-            label("rem_req_active_title", "title", kOn) +
-            label("rem_req_active_desc_title", "what", kOn) +
-            label("rem_req_active_desc", "how", kOn) +
+    const struct {
+        NotificationDataMsg data;
+        const char* link;
+        const std::string& linkState;
+    } cases[] = {
+        {{"title", "what", "how", "", "https://example.com"}, "[435]", kOn},
+        {{"title", "what", "how", "Open", "https://example.com"}, "Open", kOn},
+        {{.m_strButtonText = "no link"}, "", kOff},
+    };
+    for (const auto& [data, link, linkState] : cases) {
+        // clang-format off
+        EXPECT_THAT(screensOf(&IQelApiCB::SetNotificationData, data), ElementsAre(update(
+            button("rem_req_active_not_launch_btn", link, linkState) +
+            label("rem_req_active_title", data.m_strTitle, kOn) +
+            label("rem_req_active_desc_title", data.m_strDescription, kOn) +
+            label("rem_req_active_desc", data.m_strDescriptionDetails, kOn) +
             button("rem_cancel_btn", "[426]", kOn) +
             button("detail_tile_label", "[404]", kOn) +
             button("rem_retry_btn", "[427]", kOff) +
@@ -283,14 +292,20 @@ TEST_F(NotificationWindow, TakesOverThePanelUntilAnEmptyBodyEndsIt) {
             button("rem_req_active_skip_btn", "[436]", kOff) +
             label("rem_time_remaining_warning", "", kOff) +
             label("rem_time_remaining_warning_img", "", kOff))));
-    // clang-format on
-    EXPECT_THAT(screensOf(&IQelApiCB::SetNotificationData, {.m_strButtonText = "no link"}),
-                ElementsAre(HasSubstr(button("rem_req_active_not_launch_btn", "", kOff))));
+        // clang-format on
+    }
     EXPECT_THAT(screensOf(&IQelApiCB::ShowNotificationWindow, " "), ElementsAre(window("show='true'")));
 
-    const std::vector<std::string> meanwhile = status({.Status = 5, .StepNumber = -1, .Progress = 40});
-    EXPECT_THAT(meanwhile, Not(Contains(window("show='false'"))));
-    EXPECT_THAT(meanwhile.back(), testing::AllOf(HasSubstr("40%"), Not(HasSubstr("<button"))));
+    // Meanwhile a status leaves the window, the requirement and the buttons alone.
+    EXPECT_THAT(
+        status({.Status = 10, .StepNumber = -1, .Progress = 40, .Description1 = "Hurry"}),
+        ElementsAre(HasSubstr("id='stat_outlinelistbox'"), HasSubstr("id='overview_stat_outlinelistbox'"),
+                    update("<traystate id='tray_state_string' value='[457]'/>" + tipped("simple_status", "Hurry", kOn) +
+                               "<log messagehistory='Hurry'/>" + tipped("simple_second_status", "", kOff) +
+                               meter("simple_progress_meter", "40", "false") +
+                               label("simple_progress_percent", "40%", kOn) + meter("rem_progress_bar", "40", "false") +
+                               label("rem_progress_percent", "40%", kOn) + label("rem_progress_label", "[415]", kOff),
+                           "T state='Transition'")));
 
     EXPECT_THAT(
         screensOf(&IQelApiCB::ShowNotificationWindow, ""),
