@@ -40,6 +40,11 @@ TEST_F(Requirements, AListIsMirroredAndShownInTwoGroups) {
                                "num_columns='4'>" +
                                head("[418]") + firstRows + "</outlinelistbox>",
                            "tag='rem_update' T")));
+
+    list.TimeLimit = 1;
+    EXPECT_THAT(screensOf(&IQelApiCB::PostureNotification, list),
+                ElementsAre(HasSubstr(label("rem_grace_time_remaining_label", "[413]", kOn) +
+                                      timer("rem_grace_time_remaining", "1", kOn))));
 }
 
 TEST_F(Requirements, AnEmptyListBlanksThePanel) {
