@@ -116,6 +116,9 @@ TEST_F(Lifecycle, AStartThatFailsShowsItAndCanBeTriedAgain) {
     EXPECT_EQ(host.take().back(), kFailureTile);
     EXPECT_TRUE(log.has(RK_ERROR, "Failed to start QELAPI plugin."));
     EXPECT_EQ(shim.EventNotification(pressOn("help_tile_btn").c_str()), -6);
+    // Nothing of the failed start is left to stop.
+    EXPECT_EQ(shim.Stop(0), 0);
+    EXPECT_THAT(host.take(), ElementsAre(FakeHost::kDetached));
     start();
 }
 
