@@ -136,6 +136,13 @@ TEST_F(Requirements, TheReportHasNoSelectionAndDescribesRowsInANotification) {
                 ElementsAre(HasSubstr("itemcount='3'/><reportitem step='10'"),
                             update(box + head("[418]") + firstRows + "</outlinelistbox>", "tag='rem_update' T")));
 
+    // On the wire only 0 means yes.
+    const RequirementListMsg negative{.Items = {{.id = 5, .enforce = -1, .manual = -1, .status = -1, .name = "D"}}};
+    EXPECT_THAT(
+        screensOf(&IQelApiCB::ReportNotification, negative),
+        ElementsAre(HasSubstr("</listhead><listgroup id='1'><listrowcolumn label='[430]'/>" +
+                              listRow("0", {"1", "!", "D", "[430] ([432])"}) + "</listgroup></outlinelistbox>")));
+
     RequirementListMsg optionalOnly{.Items = {threeRequirements().Items[1]}};
     const std::string described =
         "<listgroup id='1'><listrowcolumn label='[430]'/>" + listRow("0", {"1", "!", "B", "b"});

@@ -240,6 +240,11 @@ TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
         {{.Status = 4, .RemStatus = 1, .StepNumber = -1, .Cancellable = 1}, cancellablePlain, cancellableWeb},
         {{.Status = 1, .RemStatus = 3, .Cancellable = 1}, cancellablePlain, cancellableWeb},
         {{.Status = 2, .RemStatus = 2, .Cancellable = 1}, cancellablePlain, cancellableWeb},
+        {{.Cancellable = -1}, cancellablePlain, cancellableWeb},
+        {{.Restartable = -1},
+         "+qel_try_again_btn -simple_action_btn -rem_cancel_btn -rem_done_btn -rem_skipall_btn",
+         "+save_report_btn +quit_btn +qel_try_again_btn -simple_action_btn -rem_cancel_btn! -rem_done_btn "
+         "-rem_skipall_btn"},
         {{.Restartable = 1},
          "+qel_try_again_btn -simple_action_btn -rem_cancel_btn -rem_done_btn -rem_skipall_btn",
          "+save_report_btn +quit_btn +qel_try_again_btn -simple_action_btn -rem_cancel_btn! -rem_done_btn "
