@@ -219,6 +219,7 @@ TEST_F(Statistics, TheCountsComeFromTheRemediationOrElseTheReport) {
     EXPECT_THAT(status(at(5, 3, 2)), Contains(counts("[455]", "[33]", "[33]")));
     EXPECT_THAT(status(at(4, 3, 0)), Contains(counts("[458]", "1", "1")));
     EXPECT_THAT(status(at(5, 1, 2)), Contains(counts("[456]", "1", "1")));
+    EXPECT_THAT(status(at(5, 4, 0)), Contains(counts("[458]", "1", "1")));
 
     // The first step makes the remediation's list the one that counts, whatever its status.
     call(&IQelApiCB::PostureNotification, {.Items = {threeRequirements().Items[2]}});
