@@ -101,6 +101,45 @@ TEST_F(Lifecycle, StartShowsTheLayoutAndStopDetaches) {
                                        button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn)));
 }
 
+// While the agent stays away, the transport tries again every few seconds, but the host hears of each change
+// once: the loss, the service that is not running, the timeout, and the service again. The minute passes only
+// in the transport's pauses, which take no time.
+TEST_F(Lifecycle, AnAgentThatStaysAwayIsShownOnceForEachChange) {
+    start();
+    std::atomic<int64_t> now = 0;
+    const DWORD testThread = GetCurrentThreadId();
+    const IMPORT_SWAP(_time64) clock{[&](auto) { return now / 1000; }};
+    const IMPORT_SWAP(WaitForSingleObject) pauses{[&](HANDLE object, DWORD milliseconds) {
+        const bool isPause = milliseconds != INFINITE && GetCurrentThreadId() != testThread;
+        now += isPause ? milliseconds : 0;
+        return IMPORT_SWAP(WaitForSingleObject)::real(object, isPause ? 0 : milliseconds);
+    }};
+    host.take();
+    agent->stopListening();
+    agent->drop();
+    EXPECT_TRUE(waitUntil([&] { return now > 60'000; }));
+    EXPECT_EQ(shim.Stop(0), 0);
+
+    std::vector<std::string> failures;
+    for (int change = 0; change < 4; ++change) {
+        failures.insert(failures.end(), {kFailureTile,
+                                         update(button("detail_tile_label", "[404]", kOff) +
+                                                button("simple_action_btn", "[426]", kOff)),
+                                         window("show='false'")});
+    }
+    failures.push_back(FakeHost::kDetached);
+    EXPECT_EQ(host.takeScreens(), failures);
+    std::vector<std::string> changes;
+    for (const LogRecord& record : log.records()) {
+        if (record.function == "CQelApiShim::IpcNotification") {
+            changes.push_back(record.message);
+        }
+    }
+    EXPECT_THAT(changes, ElementsAre("IpcNotification: CONNECT", "IpcNotification: DISCONNECT",
+                                     "IpcNotification: SERVICE UNAVAILABLE", "IpcNotification: TIMEOUT",
+                                     "IpcNotification: SERVICE UNAVAILABLE"));
+}
+
 TEST_F(Lifecycle, StopWithoutStartOnlyWarns) {
     EXPECT_EQ(shim.Stop(0), 0);
     EXPECT_THAT(host.take(), ElementsAre(FakeHost::kDetached));
