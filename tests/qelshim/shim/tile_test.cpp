@@ -200,8 +200,9 @@ TEST_F(Tile, TheGracePeriodShowsOnlyItsTimer) {
                 ElementsAre(update(tray + label("qel_grace_period_timer_label", "[413]", kOn) +
                                        timer("qel_grace_period_timer", "3600", kOn),
                                    "T state='Attention'")));
-    EXPECT_THAT(status({.Status = 16}), ElementsAre(HasSubstr(label("qel_grace_period_timer_label", "", kOff) +
-                                                              timer("qel_grace_period_timer", "", kOff))));
+    EXPECT_THAT(status({.Status = 16}), ElementsAre(update(tray + label("qel_grace_period_timer_label", "", kOff) +
+                                                               timer("qel_grace_period_timer", "", kOff),
+                                                           "T state='Attention'")));
 }
 
 TEST_F(Tile, ATimeWarningAlertsTheWindowAndLeavesItOpen) {
