@@ -145,6 +145,11 @@ TEST_F(Lifecycle, StopWithoutStartOnlyWarns) {
     EXPECT_THAT(host.take(), ElementsAre(FakeHost::kDetached));
     EXPECT_THAT(log.messages(RK_WARN), ElementsAre("CQelApiShim::Stop() Warning:\t\t\t\t\t\t   Unexpected Stop() call "
                                                    "(api not attached).  Was Start() called?"));
+
+    // Without a host there is nobody to tell.
+    shim.Unregister();
+    EXPECT_EQ(shim.Stop(0), 0);
+    EXPECT_THAT(host.take(), IsEmpty());
 }
 
 TEST_F(Lifecycle, AStartThatFailsShowsItAndCanBeTriedAgain) {
