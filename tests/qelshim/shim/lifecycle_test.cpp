@@ -271,6 +271,9 @@ TEST_F(Accessibility, TheNumberDecidesAndOtherwiseARunningProgram) {
         store(L"AccessibilityProcess", type, program.data(), (program.size() + 1) * sizeof(wchar_t));
     };
     EXPECT_FALSE(startsEnabled());
+    // A choice that is not a number is no choice, and leaves it to the program.
+    store(L"Accessibility", REG_SZ, L"1", sizeof L"1");
+    EXPECT_FALSE(startsEnabled());
     name(L"SHIM_STARTED_TESTS.EXE", REG_SZ);
     EXPECT_FALSE(startsEnabled());
     name(L"shim_started_tests.exe", REG_BINARY);
