@@ -122,10 +122,8 @@ TEST_F(Lifecycle, AnAgentThatStaysAwayIsShownOnceForEachChange) {
 
     std::vector<std::string> failures;
     for (int change = 0; change < 4; ++change) {
-        failures.insert(failures.end(), {kFailureTile,
-                                         update(button("detail_tile_label", "[404]", kOff) +
-                                                button("simple_action_btn", "[426]", kOff)),
-                                         window("show='false'")});
+        const std::vector<std::string> screens = lostAgent();
+        failures.insert(failures.end(), screens.begin(), screens.end());
     }
     failures.push_back(FakeHost::kDetached);
     EXPECT_EQ(host.takeScreens(), failures);

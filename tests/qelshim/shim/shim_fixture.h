@@ -81,6 +81,14 @@ inline std::string tile(const std::string& state, const std::string& status, con
            meter("simple_progress_meter", "0", "true") + buttons + "</vtguiNotice>";
 }
 
+// What the host sees when the agent is lost: the failure on the tile, the end of a notification, and the
+// window put away.
+inline std::vector<std::string> lostAgent(const std::string& buttons = "") {
+    return {tile("Error", "[445]", "[446]", buttons),
+            update(button("detail_tile_label", "[404]", kOff) + button("simple_action_btn", "[426]", kOff)),
+            window("show='false'")};
+}
+
 // Elements of one name that hold only a label each.
 inline std::string labelled(const std::string& element, const std::vector<std::string>& labels) {
     std::string all;

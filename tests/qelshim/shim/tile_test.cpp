@@ -343,12 +343,6 @@ TEST_F(Connection, EachEventShowsWhatFollowsFromIt) {
         return IMPORT_SWAP(CreateProcessW)::real(arguments...);
     }};
 
-    const auto failure = [](const std::string& buttons) {
-        return std::vector<std::string>{
-            tile("Error", "[445]", "[446]", buttons),
-            update(button("detail_tile_label", "[404]", kOff) + button("simple_action_btn", "[426]", kOff)),
-            window("show='false'")};
-    };
     const std::vector<std::string> nothing;
     const std::string webButtons = button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn);
     enum Bundle { kNoBundle, kBundle };
@@ -362,12 +356,12 @@ TEST_F(Connection, EachEventShowsWhatFollowsFromIt) {
     } cases[] = {
         {0, kLaunchModeAgent, 0, "IpcNotification: NONE", nothing, kNoBundle},
         {1, kLaunchModeAgent, 0, "IpcNotification: CONNECT", nothing, kNoBundle},
-        {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", failure(""), kNoBundle},
-        {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", failure(""), kNoBundle},
-        {3, kLaunchModeAgent, 0, "IpcNotification: TIMEOUT", failure(""), kNoBundle},
-        {3, kLaunchModeWebAgent, 0, "IpcNotification: TIMEOUT", failure(webButtons), kNoBundle},
-        {4, kLaunchModeAgent, 0, "IpcNotification: LAUNCH FAILED", failure(""), kBundle},
-        {5, kLaunchModeAgent, 0, "IpcNotification: SERVICE UNAVAILABLE", failure(""), kBundle},
+        {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", lostAgent(), kNoBundle},
+        {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", lostAgent(), kNoBundle},
+        {3, kLaunchModeAgent, 0, "IpcNotification: TIMEOUT", lostAgent(), kNoBundle},
+        {3, kLaunchModeWebAgent, 0, "IpcNotification: TIMEOUT", lostAgent(webButtons), kNoBundle},
+        {4, kLaunchModeAgent, 0, "IpcNotification: LAUNCH FAILED", lostAgent(), kBundle},
+        {5, kLaunchModeAgent, 0, "IpcNotification: SERVICE UNAVAILABLE", lostAgent(), kBundle},
         {6, kLaunchModeAgent, -2, nullptr, nothing, kNoBundle},
         {0xffffffff, kLaunchModeAgent, -2, nullptr, nothing, kNoBundle},
     };
