@@ -108,8 +108,15 @@ TEST_F(Requirements, EachStepStatusHasItsGlyphAndText) {
         {4, "O", "[439]"}, {9, "!", "[448]"}, {7, "X", "[431] ([432])"},
     };
     for (const auto& [number, glyph, text] : cases) {
-        EXPECT_THAT(status({.Status = number, .StepNumber = 10}).back(),
-                    HasSubstr(listRow("0", {"1", glyph, "A", text})));
+        // Only the met row leaves no required update to do.
+        const std::string summary =
+            number == 4 ? label("rem_status_text", "[422]", kOn) + label("rem_description", "[408]", kOff)
+                        : label("rem_status_text", "1 [421]", kOn) + label("rem_description", "[408]", kOn);
+        EXPECT_THAT(
+            status({.Status = number, .StepNumber = 10}).back(),
+            HasSubstr(listRow("0", {"1", glyph, "A", text}) + listRow("2", {"3", "O", "C", "[439]"}) +
+                      "</listgroup><listgroup id='1'><listrowcolumn label='[430]'/>" +
+                      listRow("1", {"2", "!", "B", "[430] ([433])"}) + "</listgroup></outlinelistbox>" + summary));
     }
     // An optional row that is missing is marked as such, whatever its status.
     const std::tuple<int32_t, const char*, const char*> optional[] = {
