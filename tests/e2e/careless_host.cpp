@@ -4,6 +4,10 @@
 //     careless_host unload    frees the DLL first
 //     careless_host late      stops it while the process exits, after Windows has ended the receive thread,
 //                             and then signals the event named by kStoppedLateEvent
+//
+// or that frees the DLL before anything of it has run, and then loads and uses it again:
+//
+//     careless_host reload    returns 0 when the second load works
 #include <atomic>
 #include <string_view>
 
@@ -48,6 +52,13 @@ void WINAPI stopAtExit(void* owner) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view{argv[1]} == "reload") {
+        { const PluginDll first; }
+        const PluginDll dll;
+        CountingHost host;
+        const PluginDll::Owner plugin = dll.create();
+        return plugin->Register("careless", 0, &host, &host) == kResultOk ? 0 : 1;
+    }
     // Nothing is deleted: the plug-in goes on using all of it.
     auto* const dll = new PluginDll;
     auto* const host = new CountingHost;

@@ -151,6 +151,26 @@ struct Usage {
     }
 };
 
+// Its process, or none when it cannot be started.
+UniqueHandle startCarelessHost(const std::wstring& way) {
+    std::wstring command = L"careless_host.exe " + way;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        return UniqueHandle{};
+    }
+    CloseHandle(started.hThread);
+    return UniqueHandle{started.hProcess};
+}
+
+// STILL_ACTIVE when the process does not end in time.
+DWORD exitCodeOnceEnded(HANDLE process) {
+    DWORD exitCode = STILL_ACTIVE;
+    EXPECT_TRUE(waitUntil([&] { return GetExitCodeProcess(process, &exitCode) && exitCode != STILL_ACTIVE; }));
+    return exitCode;
+}
+
 // With a malformed event, so that the C++ runtime has an exception to handle too.
 void loadRunAndUnload(FakeAgent& agent, uint32_t launchMode) {
     const PluginDll dll;
@@ -193,6 +213,15 @@ TEST(Unloading, TwoHundredRoundsLeaveNothingBehind) {
     EXPECT_LT(after.heapBytes - before.heapBytes, kRounds * 8);
 }
 
+// The first load alone keeps the library, before any thread of its own could have held it, so that a load
+// after the host has freed it finds it as it was. Only a process of its own has that first load.
+TEST(Unloading, TheLibraryStaysAsItWasFromItsFirstLoad) {
+    const UniqueHandle process = startCarelessHost(L"reload");
+    ASSERT_TRUE(process);
+    EXPECT_EQ(exitCodeOnceEnded(process.get()), 0u);
+    TerminateProcess(process.get(), 1);
+}
+
 TEST(Unloading, TheMeasureSeesADeliberateLeak) {
     const Usage before;
     const UniqueHandle handle{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
@@ -210,20 +239,12 @@ TEST(Unloading, AHostThatNeverStopsThePluginStillExits) {
     const UniqueHandle stoppedLate{CreateEventW(nullptr, TRUE, FALSE, kStoppedLateEvent)};
     for (std::wstring way : {L"exit", L"unload", L"late"}) {
         SCOPED_TRACE(wideToAnsi(way.c_str()));
-        std::wstring command = L"careless_host.exe " + way;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        ASSERT_TRUE(
-            CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
-        const UniqueHandle process{started.hProcess};
-        const UniqueHandle thread{started.hThread};
+        const UniqueHandle process = startCarelessHost(way);
+        ASSERT_TRUE(process);
 
         agent.accept();
         const std::jthread flood{[&] { EXPECT_ANY_THROW(for (;;) agent.send(MSG_SU_STEP_STATUS, StepStatusMsg{})); }};
-        DWORD exitCode = STILL_ACTIVE;
-        EXPECT_TRUE(
-            waitUntil([&] { return GetExitCodeProcess(process.get(), &exitCode) && exitCode != STILL_ACTIVE; }));
+        const DWORD exitCode = exitCodeOnceEnded(process.get());
         if (way == L"late") {
             EXPECT_EQ(WaitForSingleObject(stoppedLate.get(), 0), WAIT_OBJECT_0);
         } else {

@@ -12,7 +12,7 @@ using Lifecycle = StartedShimTest;
 
 const std::string kStartMirror = mirror("eventlog", "<sendaction event='start'/>");
 const std::string kStopMirror = mirror("eventlog", "<sendaction event='stop'/>");
-const auto kFailureTile = HasSubstr("state='Error'");
+const std::string kFailureTile = tile("Error", "[445]", "[446]");
 
 TEST_F(Lifecycle, RegisteringChecksItsArgumentsAndResetsTheLaunchMode) {
     FakeHost other;
@@ -60,19 +60,30 @@ TEST_F(Lifecycle, ThePluginTellsWhatItIs) {
     EXPECT_TRUE(shim.IsUiEnabled());
     config.set("<StealthMode>1</StealthMode>");
     EXPECT_FALSE(shim.IsUiEnabled());
+
+    // A table that asks for room to spare and writes no terminator still gives the text alone.
+    struct Sparing final : HostStringTable {
+        int32_t GetString(uint32_t, char* text, uint32_t* room) override {
+            *room = 9;
+            return text == nullptr ? -3 : (std::memcpy(text, "abc", 3), 0);
+        }
+    } sparing;
+    shim.Unregister();
+    ASSERT_EQ(shim.Register("test", FakeHost::kCookie, &host, &sparing), 0);
+    size = sizeof buffer;
+    EXPECT_EQ(shim.GetModuleName(buffer, &size), 0);
+    EXPECT_STREQ(buffer, "abc");
 }
 
 TEST_F(Lifecycle, StartShowsTheLayoutAndStopDetaches) {
     start();
     EXPECT_THAT(host.take(), ElementsAre(HasSubstr("type='setup' T state='Neutral'"), HasSubstr("rem_close_btn"),
                                          HasSubstr("overview_stat"), HasSubstr("av_as_listbox"),
-                                         testing::AllOf(HasSubstr("T M state='Neutral'"), HasSubstr("value='[443]'"),
-                                                        HasSubstr("value='[444]'")),
-                                         kStartMirror));
+                                         tile("Neutral", "[443]", "[444]"), kStartMirror));
 
     // A second Start is refused on the screen too, but the connection goes on.
     EXPECT_EQ(shim.Start(), -10);
-    EXPECT_THAT(host.take().back(), kFailureTile);
+    EXPECT_EQ(host.take().back(), kFailureTile);
     agent->send(MSG_SU_POPUP, popupRequest(0, "still there", {{1, "A"}}));
     EXPECT_TRUE(host.waitFor("qel_popup_header"));
 
@@ -81,9 +92,50 @@ TEST_F(Lifecycle, StartShowsTheLayoutAndStopDetaches) {
     EXPECT_THAT(host.take(), ElementsAre(kStopMirror, FakeHost::kDetached));
     EXPECT_EQ(agent->readUntilClosed(), "");
 
-    // The next Start has forgotten the popup.
-    start();
+    // The next Start has forgotten the popup. For the web agent only the failure offers more buttons.
+    start(kLaunchModeWebAgent);
+    EXPECT_THAT(host.take(), Contains(tile("Neutral", "[443]", "[444]")));
     EXPECT_THAT(screensOf(&IQelApiCB::PopupNotification, popupRequest(0, "new", {{1, "A"}})), testing::SizeIs(1));
+    EXPECT_EQ(shim.Start(), -10);
+    EXPECT_EQ(host.take().back(), tile("Error", "[445]", "[446]",
+                                       button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn)));
+}
+
+// While the agent stays away, the transport tries again every few seconds, but the host hears of each change
+// once: the loss, the service that is not running, the timeout, and the service again. The minute passes only
+// in the transport's pauses, which take no time.
+TEST_F(Lifecycle, AnAgentThatStaysAwayIsShownOnceForEachChange) {
+    start();
+    std::atomic<int64_t> now = 0;
+    const DWORD testThread = GetCurrentThreadId();
+    const IMPORT_SWAP(_time64) clock{[&](auto) { return now / 1000; }};
+    const IMPORT_SWAP(WaitForSingleObject) pauses{[&](HANDLE object, DWORD milliseconds) {
+        const bool isPause = milliseconds != INFINITE && GetCurrentThreadId() != testThread;
+        now += isPause ? milliseconds : 0;
+        return IMPORT_SWAP(WaitForSingleObject)::real(object, isPause ? 0 : milliseconds);
+    }};
+    host.take();
+    agent->stopListening();
+    agent->drop();
+    EXPECT_TRUE(waitUntil([&] { return now > 60'000; }));
+    EXPECT_EQ(shim.Stop(0), 0);
+
+    std::vector<std::string> failures;
+    for (int change = 0; change < 4; ++change) {
+        const std::vector<std::string> screens = lostAgent();
+        failures.insert(failures.end(), screens.begin(), screens.end());
+    }
+    failures.push_back(FakeHost::kDetached);
+    EXPECT_EQ(host.takeScreens(), failures);
+    std::vector<std::string> changes;
+    for (const LogRecord& record : log.records()) {
+        if (record.function == "CQelApiShim::IpcNotification") {
+            changes.push_back(record.message);
+        }
+    }
+    EXPECT_THAT(changes, ElementsAre("IpcNotification: CONNECT", "IpcNotification: DISCONNECT",
+                                     "IpcNotification: SERVICE UNAVAILABLE", "IpcNotification: TIMEOUT",
+                                     "IpcNotification: SERVICE UNAVAILABLE"));
 }
 
 TEST_F(Lifecycle, StopWithoutStartOnlyWarns) {
@@ -91,6 +143,11 @@ TEST_F(Lifecycle, StopWithoutStartOnlyWarns) {
     EXPECT_THAT(host.take(), ElementsAre(FakeHost::kDetached));
     EXPECT_THAT(log.messages(RK_WARN), ElementsAre("CQelApiShim::Stop() Warning:\t\t\t\t\t\t   Unexpected Stop() call "
                                                    "(api not attached).  Was Start() called?"));
+
+    // Without a host there is nobody to tell.
+    shim.Unregister();
+    EXPECT_EQ(shim.Stop(0), 0);
+    EXPECT_THAT(host.take(), IsEmpty());
 }
 
 TEST_F(Lifecycle, AStartThatFailsShowsItAndCanBeTriedAgain) {
@@ -98,9 +155,12 @@ TEST_F(Lifecycle, AStartThatFailsShowsItAndCanBeTriedAgain) {
         const IMPORT_SWAP(CreateThread) noThreads{[](auto...) { return nullptr; }};
         EXPECT_EQ(shim.Start(), -1);
     }
-    EXPECT_THAT(host.take().back(), kFailureTile);
+    EXPECT_EQ(host.take().back(), kFailureTile);
     EXPECT_TRUE(log.has(RK_ERROR, "Failed to start QELAPI plugin."));
     EXPECT_EQ(shim.EventNotification(pressOn("help_tile_btn").c_str()), -6);
+    // Nothing of the failed start is left to stop.
+    EXPECT_EQ(shim.Stop(0), 0);
+    EXPECT_THAT(host.take(), ElementsAre(FakeHost::kDetached));
     start();
 }
 
@@ -209,11 +269,18 @@ TEST_F(Accessibility, TheNumberDecidesAndOtherwiseARunningProgram) {
         store(L"AccessibilityProcess", type, program.data(), (program.size() + 1) * sizeof(wchar_t));
     };
     EXPECT_FALSE(startsEnabled());
+    // A choice that is not a number is no choice, and leaves it to the program.
+    store(L"Accessibility", REG_SZ, L"1", sizeof L"1");
+    EXPECT_FALSE(startsEnabled());
     name(L"SHIM_STARTED_TESTS.EXE", REG_SZ);
     EXPECT_FALSE(startsEnabled());
     name(L"shim_started_tests.exe", REG_BINARY);
     EXPECT_FALSE(startsEnabled());
     name(std::wstring(MAX_PATH, L'x'), REG_SZ);
+    EXPECT_FALSE(startsEnabled());
+    // A stray byte after the terminator makes the text no text.
+    const std::wstring oddly = std::wstring{L"shim_started_tests.exe"} + L'\0' + L'x';
+    store(L"AccessibilityProcess", REG_SZ, oddly.data(), (oddly.size() - 1) * sizeof(wchar_t) + 1);
     EXPECT_FALSE(startsEnabled());
     name(L"shim_started_tests.exe", REG_EXPAND_SZ);
     EXPECT_TRUE(startsEnabled());
@@ -239,6 +306,33 @@ TEST_F(Accessibility, ResultsAreAnnouncedAndTheFocusIsHandedBack) {
     EXPECT_THAT(status({.Status = 4, .Compliant = 1, .Description1 = "other"}), Not(Contains(HasSubstr("'info'"))));
     EXPECT_THAT(screensOf(&IQelApiCB::ShowNotificationWindow, "x"),
                 ElementsAre(window("show='true' accessibility='true'")));
+    call(&IQelApiCB::SetNotificationData, {});
+    host.take();
+    EXPECT_EQ(shim.EventNotification(pressOn("rem_hide_btn").c_str()), 0);
+    EXPECT_THAT(host.takeScreens(), ElementsAre(window("minimize='true'"), update("<application show='true'/>")));
+}
+
+TEST_F(Accessibility, OnlyAResultThatNamesItselfIsAnnounced) {
+    choose(1);
+    start();
+    const auto announced = [this](int32_t number, int32_t compliant, const std::string& first) {
+        const std::vector<std::string> notices =
+            status({.Status = number, .Compliant = compliant, .StepNumber = 0, .Description1 = first});
+        return std::ranges::count(
+            notices, popup("id='2' type='info'", "<title value='[5]'/><text value='[403]: " + first + "'/>"));
+    };
+    const std::tuple<int32_t, int32_t, const char*, int> cases[] = {
+        {4, 2, "is [455].", 1}, {4, 1, "is [456].", 1}, {4, 2, "[456]", 1}, {4, 1, "x[455]", 1}, {4, 2, "is 455", 0},
+        {4, 0, "[455]", 0},     {4, 3, "[455]", 0},     {5, 2, "[455]", 0}, {3, 1, "[456]", 0},
+    };
+    for (const auto& [number, compliant, first, count] : cases) {
+        EXPECT_EQ(announced(number, compliant, first), count) << number << " " << compliant << " " << first;
+    }
+    host.texts[455] = "Good";
+    EXPECT_EQ(announced(4, 2, "good"), 0);
+    EXPECT_EQ(announced(4, 2, "Good"), 1);
+    host.texts[456] = "";
+    EXPECT_EQ(announced(4, 1, "anything"), 1);
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ TEST_F(Requirements, AListIsMirroredAndShownInTwoGroups) {
                                "num_columns='4'>" +
                                head("[418]") + firstRows + "</outlinelistbox>",
                            "tag='rem_update' T")));
+
+    list.TimeLimit = 1;
+    EXPECT_THAT(screensOf(&IQelApiCB::PostureNotification, list),
+                ElementsAre(HasSubstr(label("rem_grace_time_remaining_label", "[413]", kOn) +
+                                      timer("rem_grace_time_remaining", "1", kOn))));
 }
 
 TEST_F(Requirements, AnEmptyListBlanksThePanel) {
@@ -79,12 +84,18 @@ TEST_F(Requirements, AStepMakesItsRowActive) {
                 HasSubstr(panel("B   ([430])", "b") + button("rem_req_active_start_btn", "[434]", kGrey) +
                           button("rem_req_active_skip_btn", "[436]", kGrey) +
                           label("rem_req_active_action", "[433]", kOff) + box + "'1'"));
+    for (const auto& [number, state] : {std::pair{3, kGrey}, {1, kOn}}) {
+        EXPECT_THAT(status({.Status = number, .StepNumber = 20}).back(),
+                    HasSubstr(button("rem_req_active_start_btn", "[434]", state) +
+                              button("rem_req_active_skip_btn", "[436]", state)));
+    }
 
     EXPECT_THAT(
         status({.Status = 1, .StepNumber = 30}).back(),
         HasSubstr(button("rem_req_active_start_btn", "[434]", kOn) + button("rem_req_active_skip_btn", "[436]", kOff)));
     for (const StepStatusMsg& noNews : {StepStatusMsg{.Status = 1, .StepNumber = 30},
                                         {.Status = 10, .StepNumber = 30},
+                                        {.Status = 11, .StepNumber = 30},
                                         {.Status = 1, .StepNumber = 99}}) {
         EXPECT_THAT(status(noNews).back(), Not(HasSubstr("rem_req_list_items")));
     }
@@ -97,8 +108,22 @@ TEST_F(Requirements, EachStepStatusHasItsGlyphAndText) {
         {4, "O", "[439]"}, {9, "!", "[448]"}, {7, "X", "[431] ([432])"},
     };
     for (const auto& [number, glyph, text] : cases) {
-        EXPECT_THAT(status({.Status = number, .StepNumber = 10}).back(),
-                    HasSubstr(listRow("0", {"1", glyph, "A", text})));
+        // Only the met row leaves no required update to do.
+        const std::string summary =
+            number == 4 ? label("rem_status_text", "[422]", kOn) + label("rem_description", "[408]", kOff)
+                        : label("rem_status_text", "1 [421]", kOn) + label("rem_description", "[408]", kOn);
+        EXPECT_THAT(
+            status({.Status = number, .StepNumber = 10}).back(),
+            HasSubstr(listRow("0", {"1", glyph, "A", text}) + listRow("2", {"3", "O", "C", "[439]"}) +
+                      "</listgroup><listgroup id='1'><listrowcolumn label='[430]'/>" +
+                      listRow("1", {"2", "!", "B", "[430] ([433])"}) + "</listgroup></outlinelistbox>" + summary));
+    }
+    // An optional row that is missing is marked as such, whatever its status.
+    const std::tuple<int32_t, const char*, const char*> optional[] = {
+        {1, "!", "[441]"}, {2, "@", "[440]"}, {7, "!", "[430] ([433])"}};
+    for (const auto& [number, glyph, text] : optional) {
+        EXPECT_THAT(status({.Status = number, .StepNumber = 20}).back(),
+                    HasSubstr(listRow("1", {"2", glyph, "B", text})));
     }
 }
 
@@ -117,6 +142,13 @@ TEST_F(Requirements, TheReportHasNoSelectionAndDescribesRowsInANotification) {
     EXPECT_THAT(host.take(),
                 ElementsAre(HasSubstr("itemcount='3'/><reportitem step='10'"),
                             update(box + head("[418]") + firstRows + "</outlinelistbox>", "tag='rem_update' T")));
+
+    // On the wire only 0 means yes.
+    const RequirementListMsg negative{.Items = {{.id = 5, .enforce = -1, .manual = -1, .status = -1, .name = "D"}}};
+    EXPECT_THAT(
+        screensOf(&IQelApiCB::ReportNotification, negative),
+        ElementsAre(HasSubstr("</listhead><listgroup id='1'><listrowcolumn label='[430]'/>" +
+                              listRow("0", {"1", "!", "D", "[430] ([432])"}) + "</listgroup></outlinelistbox>")));
 
     RequirementListMsg optionalOnly{.Items = {threeRequirements().Items[1]}};
     const std::string described =
@@ -188,10 +220,18 @@ TEST_F(Statistics, TheCountsComeFromTheRemediationOrElseTheReport) {
     };
     call(&IQelApiCB::ReportNotification, threeRequirements());
     EXPECT_THAT(status(at(5, 0, 0)), Contains(counts("[458]", "", "")));
+    EXPECT_THAT(status(at(5, 0, 1)), Contains(counts("[458]", "", "")));
+    EXPECT_THAT(status(at(5, 0, 3)), Contains(counts("[455]", "", "")));
+    EXPECT_THAT(status(at(5, 0, 4)), Contains(counts("[458]", "", "")));
     EXPECT_THAT(status(at(5, 3, 2)), Contains(counts("[455]", "[33]", "[33]")));
     EXPECT_THAT(status(at(4, 3, 0)), Contains(counts("[458]", "1", "1")));
     EXPECT_THAT(status(at(5, 1, 2)), Contains(counts("[456]", "1", "1")));
+    EXPECT_THAT(status(at(5, 4, 0)), Contains(counts("[458]", "1", "1")));
 
+    // The first step makes the remediation's list the one that counts, whatever its status.
+    call(&IQelApiCB::PostureNotification, {.Items = {threeRequirements().Items[2]}});
+    EXPECT_THAT(status(at(5, 0, 0)), Contains(counts("[458]", "1", "1")));
+    EXPECT_THAT(status(at(5, 0, 0, 0)), Contains(counts("[458]", "[365]", "[365]")));
     call(&IQelApiCB::PostureNotification, threeRequirements());
     EXPECT_THAT(status(at(4, 2, 0, 20)), Contains(counts("[455]", "1", "[365]")));
 }

@@ -70,6 +70,26 @@ inline std::string meter(const std::string& id, const std::string& value, const 
     return "<progressmeter id='" + id + "' progressvalue='" + value + "' progressupper='100' hidden='" + hidden + "'/>";
 }
 
+// The status tile as a reset leaves it: its two texts, then what the launch mode adds.
+inline std::string tile(const std::string& state, const std::string& status, const std::string& detail,
+                        const std::string& buttons = "") {
+    return "<vtguiNotice type='update' T M state='" + state +
+           "'><label id='simple_tile_label' value='[403]:' tooltip='[403]' color='black' " + kOn + "/>" +
+           tipped("simple_status", status, kOn) + "<log messagehistory='" + status + "'/>" +
+           tipped("simple_second_status", detail, kOn) + button("simple_action_btn", "[426]", kOff) +
+           button("detail_tile_label", "[404]", kOff) + label("simple_progress_percent", " ", kOff) +
+           label("qel_grace_period_timer_label", "", kOff) + timer("qel_grace_period_timer", "", kOff) +
+           meter("simple_progress_meter", "0", "true") + buttons + "</vtguiNotice>";
+}
+
+// What the host sees when the agent is lost: the failure on the tile, the end of a notification, and the
+// window put away.
+inline std::vector<std::string> lostAgent(const std::string& buttons = "") {
+    return {tile("Error", "[445]", "[446]", buttons),
+            update(button("detail_tile_label", "[404]", kOff) + button("simple_action_btn", "[426]", kOff)),
+            window("show='false'")};
+}
+
 // Elements of one name that hold only a label each.
 inline std::string labelled(const std::string& element, const std::vector<std::string>& labels) {
     std::string all;

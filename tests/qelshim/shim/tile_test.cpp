@@ -68,19 +68,106 @@ TEST_F(Tile, AStatusBringsItsMirrorTheStatisticsAndThenTheTile) {
     // clang-format on
 }
 
-TEST_F(Tile, AFailedResultWithoutProgressShowsItsReason) {
-    shim.SetLaunchMode(kLaunchModeWebAgent);
-    EXPECT_THAT(
-        status({.Status = 4, .Compliant = 1, .Progress = -1, .Description1 = "No", .Description2 = "why"}).back(),
-        HasSubstr(tipped("simple_status", "No", kOn) + tipped("qel_panel_message_history", "No why", kOn) +
-                  "<log messagehistory='No why'/>" + button("save_report_btn", "[487]", kOn) +
-                  button("quit_btn", "[485]", kOn) + tipped("simple_second_status", "why", kOn) +
-                  meter("simple_progress_meter", "-1", "true") + label("simple_progress_percent", "-1%", kOff) +
-                  button("detail_tile_label", "[404]", kOffGrey) + meter("rem_progress_bar", "-1", "true")));
+// The result decides the status texts and the buttons that the web agent adds, and a screen reader's popup
+// waits for its own mode.
+TEST_F(Tile, TheResultDecidesTheTextsAndTheWebAgentsButtons) {
+    const std::string saveAndQuit = button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn);
+    const std::string quit = button("quit_btn", "[485]", kOn);
+    const struct {
+        int32_t status;
+        int32_t compliant;
+        uint32_t launchMode;
+        const char* first;
+        const char* second;
+        const char* state;
+        const char* tray;
+        std::string texts;
+    } cases[] = {
+        {4, 1, kLaunchModeWebAgent, "is [456]", "why", "NonCompliant", "[456]",
+         tipped("simple_status", "is [456]", kOn) + tipped("qel_panel_message_history", "is [456] why", kOn) +
+             "<log messagehistory='is [456] why'/>" + saveAndQuit},
+        {4, 1, kLaunchModeAgent, "", "", "NonCompliant", "[456]",
+         tipped("simple_status", "", kOn) + tipped("qel_panel_message_history", " ", kOn) +
+             "<log messagehistory=' '/>"},
+        {4, 2, kLaunchModeWebAgent, "is [455]", "", "Good", "[455]",
+         tipped("simple_status", "is [455]", kOn) + "<log messagehistory='is [455]'/>" + quit},
+        {4, 2, kLaunchModeAgent, "is [455]", "fine", "Good", "[455]",
+         tipped("simple_status", "is [455]", kOn) + "<log messagehistory='is [455]'/>"},
+        {4, 0, kLaunchModeWebAgent, "", "", "Neutral", "[458]",
+         tipped("simple_status", "", kOn) + "<log messagehistory=''/>"},
+        {4, 3, kLaunchModeWebAgent, "is [455]", "", "Neutral", "[458]",
+         tipped("simple_status", "is [455]", kOn) + "<log messagehistory='is [455]'/>"},
+        {5, 1, kLaunchModeWebAgent, "a", "b", "Transition", "[457]",
+         tipped("simple_status", "a", kOn) + tipped("qel_panel_message_history", "a b", kOn) +
+             "<log messagehistory='a b'/>"},
+        {5, 2, kLaunchModeWebAgent, "a", "", "Transition", "[457]",
+         tipped("simple_status", "a", kOn) + "<log messagehistory='a'/>"},
+        {7, 0, kLaunchModeWebAgent, "err", "", "Error", "[458]",
+         saveAndQuit + tipped("simple_status", "err", kOn) + "<log messagehistory='err'/>"},
+        {7, 1, kLaunchModeWebAgent, "err", "", "Error", "[458]",
+         saveAndQuit + tipped("simple_status", "err", kOn) + tipped("qel_panel_message_history", "err ", kOn) +
+             "<log messagehistory='err '/>"},
+        {7, 0, kLaunchModeAgent, "err", "", "Error", "[458]",
+         tipped("simple_status", "err", kOn) + "<log messagehistory='err'/>"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.status << " " << each.compliant << " " << each.launchMode);
+        shim.SetLaunchMode(each.launchMode);
+        const bool web = each.launchMode == kLaunchModeWebAgent;
+        // clang-format off
+        EXPECT_THAT(status({.Status = each.status, .Compliant = each.compliant, .StepNumber = -1,
+                            .Description1 = each.first, .Description2 = each.second}),
+            ElementsAre(window("show='false'"), HasSubstr("id='stat_outlinelistbox'"),
+                        HasSubstr("id='overview_stat_outlinelistbox'"), update(
+                "<traystate id='tray_state_string' value='" + std::string{each.tray} + "'/>" +
+                each.texts +
+                tipped("simple_second_status", each.second, kOff) +
+                meter("simple_progress_meter", "0", "false") +
+                label("simple_progress_percent", "0%", kOn) +
+                button("detail_tile_label", "[404]", kOff) +
+                meter("rem_progress_bar", "0", "false") +
+                label("rem_progress_percent", "0%", kOn) +
+                label("rem_progress_label", "[415]", kOff) +
+                label("rem_time_remaining_warning", " ", kOff) +
+                label("rem_time_remaining_warning_img", " ", kOff) +
+                button("rem_cancel_btn", "[426]", web ? kOffGrey : kGrey) +
+                button("rem_skipall_btn", "[437]", kOff) +
+                button("qel_try_again_btn", "[427]", kOff) +
+                button("simple_action_btn", "[426]", kOff) +
+                button("rem_done_btn", "[428]", kOff),
+                "T state='" + std::string{each.state} + "'")));
+        // clang-format on
+    }
+}
 
-    EXPECT_THAT(status({.Status = 4, .Compliant = 2}).back(),
-                HasSubstr("<log messagehistory=''/>" + button("quit_btn", "[485]", kOn)));
-    EXPECT_THAT(status({.Status = 7}).back(), HasSubstr("value='[458]'/>" + button("save_report_btn", "[487]", kOn)));
+// The meter and the second status line share one place; a negative progress means that there is none.
+TEST_F(Tile, TheProgressChoosesBetweenTheMeterAndTheSecondLine) {
+    const struct {
+        int32_t progress;
+        int32_t step;
+        const char* shown;
+        const std::string& secondLine;
+        const char* meterHidden;
+        const std::string& percent;
+        const std::string& details;
+    } cases[] = {
+        {-1, 3, "-1", kOn, "true", kOff, kOffGrey}, {0, -1, "0", kOff, "false", kOn, kOff},
+        {0, 0, "0", kOff, "false", kOn, kOn},       {99, 3, "99", kOff, "false", kOn, kOn},
+        {100, 3, "100", kOff, "false", kOn, kOn},   {101, 3, "100", kOff, "false", kOn, kOn},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.progress);
+        const std::string percent = std::string{each.shown} + "%";
+        EXPECT_THAT(
+            status({.Status = 5, .StepNumber = each.step, .Progress = each.progress, .Description2 = "left"}).back(),
+            HasSubstr("<log messagehistory=''/>" + tipped("simple_second_status", "left", each.secondLine) +
+                      meter("simple_progress_meter", each.shown, each.meterHidden) +
+                      label("simple_progress_percent", percent, each.percent) +
+                      button("detail_tile_label", "[404]", each.details) +
+                      meter("rem_progress_bar", each.shown, each.meterHidden) +
+                      label("rem_progress_percent", percent, each.percent) +
+                      label("rem_progress_label", "[415]", kOff) + "<label id='rem_time_remaining_warning'"));
+    }
 }
 
 TEST_F(Tile, EachStatusHasItsStateAndTrayText) {
@@ -113,8 +200,9 @@ TEST_F(Tile, TheGracePeriodShowsOnlyItsTimer) {
                 ElementsAre(update(tray + label("qel_grace_period_timer_label", "[413]", kOn) +
                                        timer("qel_grace_period_timer", "3600", kOn),
                                    "T state='Attention'")));
-    EXPECT_THAT(status({.Status = 16}), ElementsAre(HasSubstr(label("qel_grace_period_timer_label", "", kOff) +
-                                                              timer("qel_grace_period_timer", "", kOff))));
+    EXPECT_THAT(status({.Status = 16}), ElementsAre(update(tray + label("qel_grace_period_timer_label", "", kOff) +
+                                                               timer("qel_grace_period_timer", "", kOff),
+                                                           "T state='Attention'")));
 }
 
 TEST_F(Tile, ATimeWarningAlertsTheWindowAndLeavesItOpen) {
@@ -131,6 +219,11 @@ TEST_F(Tile, ATimeWarningAlertsTheWindowAndLeavesItOpen) {
 TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
     const StepStatusMsg finished{.Status = 4, .RemStatus = 2, .StepNumber = -1, .Cancellable = 1};
     const StepStatusMsg onlyOptionalLeft{.Status = 1, .RemStatus = 2, .Cancellable = 1};
+    const char* const cancellablePlain =
+        "+simple_action_btn +rem_cancel_btn -rem_done_btn -qel_try_again_btn -rem_skipall_btn";
+    const char* const cancellableWeb =
+        "+simple_action_btn +rem_cancel_btn +rescan_btn +save_report_btn -rem_done_btn -qel_try_again_btn "
+        "-rem_skipall_btn";
     const struct {
         StepStatusMsg record;
         const char* plain;
@@ -141,9 +234,17 @@ TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
         {onlyOptionalLeft, "+rem_skipall_btn -qel_try_again_btn -simple_action_btn -rem_cancel_btn -rem_done_btn",
          "+rescan_btn +save_report_btn +rem_skipall_btn -qel_try_again_btn -simple_action_btn -rem_cancel_btn! "
          "-rem_done_btn"},
-        {{.Cancellable = 1, .Restartable = 1},
-         "+simple_action_btn +rem_cancel_btn -rem_done_btn -qel_try_again_btn -rem_skipall_btn",
-         "+simple_action_btn +rem_cancel_btn +rescan_btn +save_report_btn -rem_done_btn -qel_try_again_btn "
+        {{.Cancellable = 1, .Restartable = 1}, cancellablePlain, cancellableWeb},
+        // One number short of the first two cases.
+        {{.Status = 4, .RemStatus = 2, .StepNumber = 0, .Cancellable = 1}, cancellablePlain, cancellableWeb},
+        {{.Status = 5, .RemStatus = 2, .StepNumber = -1, .Cancellable = 1}, cancellablePlain, cancellableWeb},
+        {{.Status = 4, .RemStatus = 1, .StepNumber = -1, .Cancellable = 1}, cancellablePlain, cancellableWeb},
+        {{.Status = 1, .RemStatus = 3, .Cancellable = 1}, cancellablePlain, cancellableWeb},
+        {{.Status = 2, .RemStatus = 2, .Cancellable = 1}, cancellablePlain, cancellableWeb},
+        {{.Cancellable = -1}, cancellablePlain, cancellableWeb},
+        {{.Restartable = -1},
+         "+qel_try_again_btn -simple_action_btn -rem_cancel_btn -rem_done_btn -rem_skipall_btn",
+         "+save_report_btn +quit_btn +qel_try_again_btn -simple_action_btn -rem_cancel_btn! -rem_done_btn "
          "-rem_skipall_btn"},
         {{.Restartable = 1},
          "+qel_try_again_btn -simple_action_btn -rem_cancel_btn -rem_done_btn -rem_skipall_btn",
@@ -154,6 +255,8 @@ TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
          "-rem_cancel_btn! -rem_skipall_btn -qel_try_again_btn -simple_action_btn -rem_done_btn"},
     };
     for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.record.Status << " " << each.record.RemStatus << " "
+                                        << each.record.StepNumber);
         shim.SetLaunchMode(kLaunchModeWebAgent);
         EXPECT_EQ(lastButtons(status(each.record).back()), each.web);
         shim.SetLaunchMode(kLaunchModeAgent);
@@ -170,13 +273,22 @@ TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
 using NotificationWindow = ShimTest;
 
 TEST_F(NotificationWindow, TakesOverThePanelUntilAnEmptyBodyEndsIt) {
-    // clang-format off
-    EXPECT_THAT(screensOf(&IQelApiCB::SetNotificationData, {"title", "what", "how", "", "https://example.com"}),
-        ElementsAre(update(
-            button("rem_req_active_not_launch_btn", "[435]", kOn) +
-            label("rem_req_active_title", "title", kOn) +
-            label("rem_req_active_desc_title", "what", kOn) +
-            label("rem_req_active_desc", "how", kOn) +
+    const struct {
+        NotificationDataMsg data;
+        const char* link;
+        const std::string& linkState;
+    } cases[] = {
+        {{"title", "what", "how", "", "https://example.com"}, "[435]", kOn},
+        {{"title", "what", "how", "Open", "https://example.com"}, "Open", kOn},
+        {{.m_strButtonText = "no link"}, "", kOff},
+    };
+    for (const auto& [data, link, linkState] : cases) {
+        // clang-format off
+        EXPECT_THAT(screensOf(&IQelApiCB::SetNotificationData, data), ElementsAre(update(
+            button("rem_req_active_not_launch_btn", link, linkState) +
+            label("rem_req_active_title", data.m_strTitle, kOn) +
+            label("rem_req_active_desc_title", data.m_strDescription, kOn) +
+            label("rem_req_active_desc", data.m_strDescriptionDetails, kOn) +
             button("rem_cancel_btn", "[426]", kOn) +
             button("detail_tile_label", "[404]", kOn) +
             button("rem_retry_btn", "[427]", kOff) +
@@ -186,14 +298,20 @@ TEST_F(NotificationWindow, TakesOverThePanelUntilAnEmptyBodyEndsIt) {
             button("rem_req_active_skip_btn", "[436]", kOff) +
             label("rem_time_remaining_warning", "", kOff) +
             label("rem_time_remaining_warning_img", "", kOff))));
-    // clang-format on
-    EXPECT_THAT(screensOf(&IQelApiCB::SetNotificationData, {.m_strButtonText = "no link"}),
-                ElementsAre(HasSubstr(button("rem_req_active_not_launch_btn", "", kOff))));
+        // clang-format on
+    }
     EXPECT_THAT(screensOf(&IQelApiCB::ShowNotificationWindow, " "), ElementsAre(window("show='true'")));
 
-    const std::vector<std::string> meanwhile = status({.Status = 5, .StepNumber = -1, .Progress = 40});
-    EXPECT_THAT(meanwhile, Not(Contains(window("show='false'"))));
-    EXPECT_THAT(meanwhile.back(), testing::AllOf(HasSubstr("40%"), Not(HasSubstr("<button"))));
+    // Meanwhile a status leaves the window, the requirement and the buttons alone.
+    EXPECT_THAT(
+        status({.Status = 10, .StepNumber = -1, .Progress = 40, .Description1 = "Hurry"}),
+        ElementsAre(HasSubstr("id='stat_outlinelistbox'"), HasSubstr("id='overview_stat_outlinelistbox'"),
+                    update("<traystate id='tray_state_string' value='[457]'/>" + tipped("simple_status", "Hurry", kOn) +
+                               "<log messagehistory='Hurry'/>" + tipped("simple_second_status", "", kOff) +
+                               meter("simple_progress_meter", "40", "false") +
+                               label("simple_progress_percent", "40%", kOn) + meter("rem_progress_bar", "40", "false") +
+                               label("rem_progress_percent", "40%", kOn) + label("rem_progress_label", "[415]", kOff),
+                           "T state='Transition'")));
 
     EXPECT_THAT(
         screensOf(&IQelApiCB::ShowNotificationWindow, ""),
@@ -204,42 +322,12 @@ TEST_F(NotificationWindow, TakesOverThePanelUntilAnEmptyBodyEndsIt) {
 
 using Connection = ShimTest;
 
-TEST_F(Connection, LosingTheAgentShowsTheFailureTile) {
-    EXPECT_EQ(shim.IpcNotification(IpcEventCode::Connect), 0);
-    EXPECT_EQ(shim.IpcNotification(IpcEventCode{6}), -2);
-    EXPECT_THAT(host.take(), IsEmpty());
-
-    shim.SetLaunchMode(kLaunchModeWebAgent);
-    EXPECT_EQ(shim.IpcNotification(IpcEventCode::Timeout), 0);
-    // clang-format off
-    EXPECT_THAT(host.take(), ElementsAre(
-        "<vtguiNotice type='update' T M state='Error'>"
-        "<label id='simple_tile_label' value='[403]:' tooltip='[403]' color='black' hidden='false' disabled='false'/>" +
-        tipped("simple_status", "[445]", kOn) +
-        "<log messagehistory='[445]'/>" +
-        tipped("simple_second_status", "[446]", kOn) +
-        button("simple_action_btn", "[426]", kOff) +
-        button("detail_tile_label", "[404]", kOff) +
-        label("simple_progress_percent", " ", kOff) +
-        label("qel_grace_period_timer_label", "", kOff) +
-        timer("qel_grace_period_timer", "", kOff) +
-        meter("simple_progress_meter", "0", "true") +
-        button("save_report_btn", "[487]", kOn) +
-        button("quit_btn", "[485]", kOn) +
-        "</vtguiNotice>",
-        HasSubstr("detail_tile_label"),
-        window("show='false'")));
-    // clang-format on
-    EXPECT_THAT(log.messages(RK_INFO), ElementsAre("IpcNotification: CONNECT", "IpcNotification: TIMEOUT"));
-}
-
-// The agent that cannot be launched or served has the diagnostics tool make a bundle, after the failure is
-// shown; a lost connection does not.
-TEST_F(Connection, AnAgentThatCannotBeLaunchedOrServedBringsADiagnosticsBundle) {
+// What the host sees after each event of the connection. The agent that cannot be launched or served has the
+// diagnostics tool make a bundle, once the failure is shown.
+TEST_F(Connection, EachEventShowsWhatFollowsFromIt) {
     config.set("<VeskCount>1</VeskCount>");
     const std::string bundles = config.folders().path(CSIDL_LOCAL_APPDATA) + "\\Tarvo\\Tarvo Veltrapass Quennic";
     const std::string earlier = bundles + "\\AutoVESKBundle.zip";
-    writeFile(earlier, "old bundle");
 
     // The shim looks for the tool beside the folder that holds the plug-in.
     const TempFolder installation;
@@ -255,20 +343,53 @@ TEST_F(Connection, AnAgentThatCannotBeLaunchedOrServedBringsADiagnosticsBundle) 
         return IMPORT_SWAP(CreateProcessW)::real(arguments...);
     }};
 
-    EXPECT_EQ(shim.IpcNotification(IpcEventCode::Disconnect), 0);
-    EXPECT_THAT(screensBeforeEachStart, IsEmpty());
-    EXPECT_TRUE(pathExists(earlier));
-
+    const std::vector<std::string> nothing;
+    const std::string webButtons = button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn);
+    enum Bundle { kNoBundle, kBundle };
+    const struct {
+        uint32_t code;
+        uint32_t launchMode;
+        int32_t result;
+        const char* record;
+        std::vector<std::string> screens;
+        Bundle bundle;
+    } cases[] = {
+        {0, kLaunchModeAgent, 0, "IpcNotification: NONE", nothing, kNoBundle},
+        {1, kLaunchModeAgent, 0, "IpcNotification: CONNECT", nothing, kNoBundle},
+        {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", lostAgent(), kNoBundle},
+        {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", lostAgent(), kNoBundle},
+        {3, kLaunchModeAgent, 0, "IpcNotification: TIMEOUT", lostAgent(), kNoBundle},
+        {3, kLaunchModeWebAgent, 0, "IpcNotification: TIMEOUT", lostAgent(webButtons), kNoBundle},
+        {4, kLaunchModeAgent, 0, "IpcNotification: LAUNCH FAILED", lostAgent(), kBundle},
+        {5, kLaunchModeAgent, 0, "IpcNotification: SERVICE UNAVAILABLE", lostAgent(), kBundle},
+        {6, kLaunchModeAgent, -2, nullptr, nothing, kNoBundle},
+        {0xffffffff, kLaunchModeAgent, -2, nullptr, nothing, kNoBundle},
+    };
     const std::regex bundleName{"AutoVESKBundle_[0-9]{4}_[0-9]{4}\\.zip"};
-    for (const IpcEventCode code : {IpcEventCode::LaunchFailed, IpcEventCode::ServiceUnavailable}) {
-        SCOPED_TRACE(static_cast<int>(code));
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.code);
+        shim.SetLaunchMode(each.launchMode);
         writeFile(earlier, "old bundle");
         host.take();
+        log.clear();
         screensBeforeEachStart.clear();
-        EXPECT_EQ(shim.IpcNotification(code), 0);
+
+        EXPECT_EQ(shim.IpcNotification(IpcEventCode{each.code}), each.result);
+        EXPECT_THAT(
+            log.records(),
+            Contains(testing::Field(&LogRecord::function, "CQelApiShim::IpcNotification")).Times(each.record ? 1 : 0));
+        if (each.record) {
+            EXPECT_THAT(log.records(),
+                        Contains(LogRecord{RK_INFO, "qelshim", "CQelApiShim::IpcNotification", each.record}));
+        }
+        if (each.bundle == kNoBundle) {
+            EXPECT_THAT(screensBeforeEachStart, IsEmpty());
+            EXPECT_EQ(host.take(), each.screens);
+            EXPECT_TRUE(pathExists(earlier));
+            continue;
+        }
         ASSERT_EQ(screensBeforeEachStart.size(), 1u);
-        EXPECT_THAT(screensBeforeEachStart[0],
-                    ElementsAre(HasSubstr("state='Error'"), HasSubstr("detail_tile_label"), window("show='false'")));
+        EXPECT_EQ(screensBeforeEachStart[0], each.screens);
         // The count of one leaves room for the new bundle alone, which the tool writes in its own time.
         EXPECT_FALSE(pathExists(earlier));
         // The tool's own rename may hold the new bundle for a moment after it appears.
