@@ -2,8 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
+
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -78,6 +83,32 @@ TEST(XmlMap, ParsingAgainReplacesOnlyWhatTheHandleOwns) {
     EXPECT_EQ(children[0].getValue("N"), "other");
     EXPECT_EQ(map.getChild("S").getValue("N"), "1");
 }
+
+#ifdef _WIN32
+int64_t heapInUse() {
+    int64_t bytes = 0;
+    for (_HEAPINFO block{}; _heapwalk(&block) == _HEAPOK;) {
+        bytes += block._useflag == _USEDENTRY ? static_cast<int64_t>(block._size) : 0;
+    }
+    return bytes;
+}
+
+// The configuration is read again at every query, in the host's process, for as long as it runs. (Under the
+// sanitizers the leak checker watches the same.)
+TEST(XmlMap, AHandleGivesBackTheMapThatItParsed) {
+    constexpr int kReads = 200;
+    const auto readAndDrop = [] {
+        for (int i = 0; i < kReads; ++i) {
+            const XmlMapHandle map{"<cfg><A k='v'>1</A><S><N>2</N></S></cfg>"};
+            EXPECT_EQ(map.getChild("S").getValue("N"), "2");
+        }
+    };
+    readAndDrop();  // What a first use keeps for good.
+    const int64_t before = heapInUse();
+    readAndDrop();
+    EXPECT_LT(heapInUse() - before, kReads);
+}
+#endif
 
 TEST(XmlMap, MalformedDocumentsAreParseErrors) {
     for (const char* text : {"", "<cfg>", "<cfg><A>1</B></cfg>", "\x01\xFF", "<?xml version='1.0'?><cfg>\xF0"}) {

@@ -472,6 +472,9 @@ TEST_F(Clicks, WhatTheAgentAsksForDuringAStopIsNeverShown) {
     config.set("<LogTrace>1</LogTrace>");
     for (const auto& [request, callback] : cases) {
         start();
+        // The shim hears of the connection after the agent has the locale. Until then the receive thread
+        // needs the lock that the click below holds, and could not take the request.
+        ASSERT_TRUE(waitUntil([&] { return log.has(RK_INFO, "IpcNotification: CONNECT"); }));
         call(&IQelApiCB::PopupNotification, popupRequest(6, "open", {{1, "A"}}));
         log.clear();
         host.onNotice = [&](const std::string& notice) {
