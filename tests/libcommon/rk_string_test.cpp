@@ -15,22 +15,28 @@ namespace {
 using testing::ElementsAre;
 using Strings = std::vector<std::string>;
 
-TEST(Status, EveryNumberHasAText) {
-    const std::pair<int, const char*> table[] = {
-        {0, "Operation Success."},
-        {-1, "Operation Failed."},
-        {-2, "Certificate Security verification error"},
-        {-3, "General Error."},
-        {-4, "No such entry."},
-        {-5, "Entry already exists."},
-        {-6, "Table is full."},
-        {-7, "Permission denied."},
-        {-8, "Invalid parameter."},
-        {-9, "Cannot allocate necessary memory."},
-        {-10, "Largest error number."},
+TEST(Status, EveryNumberHasItsNameAndItsText) {
+    const struct {
+        int named, number;
+        const char* text;
+    } table[] = {
+        {RK_OK, 0, "Operation Success."},
+        {RK_FAILED, -1, "Operation Failed."},
+        {RK_E_CERTIFICATE, -2, "Certificate Security verification error"},
+        {RK_E_GENERAL, -3, "General Error."},
+        {RK_E_NO_ENTRY, -4, "No such entry."},
+        {RK_E_EXISTS, -5, "Entry already exists."},
+        {RK_E_TABLE_FULL, -6, "Table is full."},
+        {RK_E_PERMISSION, -7, "Permission denied."},
+        {RK_E_INVALID_PARAMETER, -8, "Invalid parameter."},
+        {RK_E_NO_MEMORY, -9, "Cannot allocate necessary memory."},
+        {RK_E_LARGEST, -10, "Largest error number."},
+        {RK_YES, 0, "Operation Success."},
+        {RK_NO, -1, "Operation Failed."},
     };
-    for (const auto& [code, text] : table) {
-        EXPECT_STREQ(rk_strerror(code), text) << code;
+    for (const auto& [named, number, text] : table) {
+        EXPECT_EQ(named, number) << text;
+        EXPECT_STREQ(rk_strerror(number), text) << number;
     }
     for (const int unknown : {1, -11, INT_MIN}) {
         EXPECT_STREQ(rk_strerror(unknown), "Error mapping error code to string");
