@@ -176,6 +176,51 @@ TEST_F(Processes, OnlyAProcessThatIsGoneCountsAsEndedWithZero) {
     EXPECT_EQ(code, 0u);
 }
 
+// Refusals are told apart only by Windows' error: access denied, no such process, or any other.
+TEST(ProcessState, EachRefusalToOpenHasItsStatus) {
+    const std::pair<DWORD, int> refusals[] = {
+        {ERROR_ACCESS_DENIED, -7},  {ERROR_INVALID_PARAMETER, -4}, {ERROR_TOO_MANY_OPEN_FILES, -3},
+        {ERROR_INVALID_HANDLE, -3}, {ERROR_INVALID_PASSWORD, -3},  {ERROR_NET_WRITE_FAULT, -3},
+    };
+    for (const auto& [error, status] : refusals) {
+        const IMPORT_SWAP(OpenProcess) refuse{[&](auto...) {
+            SetLastError(error);
+            return nullptr;
+        }};
+        uint32_t code = 99;
+        EXPECT_EQ(rk_proc_exists(GetCurrentProcessId()), status) << error;
+        EXPECT_EQ(rk_proc_is_running(GetCurrentProcessId()), status) << error;
+        EXPECT_EQ(rk_try_get_process_exit_code_impl(GetCurrentProcessId(), &code), status) << error;
+        EXPECT_EQ(rk_wait_for_process(GetCurrentProcessId(), &code), status) << error;
+        EXPECT_EQ(code, 99u);
+    }
+}
+
+// Only the exit code that Windows keeps for a running process means that it runs.
+TEST(ProcessState, AnExitCodeOtherThanStillActiveIsTheEnd) {
+    constexpr DWORD kUnreadable = 0xFFFFFFFF;
+    const struct {
+        DWORD exitCode;
+        int isRunning, collected;
+    } cases[] = {
+        {STILL_ACTIVE, 0, -1}, {258, -4, 0}, {260, -4, 0}, {0, -4, 0}, {kUnreadable, ERROR_INVALID_HANDLE, -3},
+    };
+    for (const auto& [exitCode, isRunning, collected] : cases) {
+        const IMPORT_SWAP(GetExitCodeProcess) answer{[&](HANDLE, DWORD* code) {
+            *code = exitCode;
+            SetLastError(ERROR_INVALID_HANDLE);
+            return exitCode != kUnreadable;
+        }};
+        uint32_t code = 99;
+        EXPECT_EQ(rk_proc_is_running(GetCurrentProcessId()), isRunning) << exitCode;
+        EXPECT_EQ(rk_try_get_process_exit_code_impl(GetCurrentProcessId(), &code), collected) << exitCode;
+        EXPECT_EQ(code, collected == 0 ? exitCode : 99u) << exitCode;
+        if (exitCode != STILL_ACTIVE) {
+            EXPECT_EQ(rk_wait_for_process(GetCurrentProcessId(), &code), exitCode == kUnreadable ? -3 : -4);
+        }
+    }
+}
+
 TEST_F(Processes, KillingByNameTakesEveryProcessOfExactlyThatName) {
     const TestChild namesake{lowerCaseName};
     const Process spared = startWaiting(namesake);

@@ -5,12 +5,14 @@
 #include <winsvc.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "libcommon/rk_mutex.h"
 #include "libcommon/rk_service.h"
 #include "libcommon/rk_status.h"
+#include "support/import_swap.h"
 #include "support/log_capture.h"
 #include "support/wait.h"
 
@@ -152,6 +154,37 @@ TEST(Services, OnlyARunningServiceCounts) {
     EXPECT_EQ(rk_service_is_running("Spooler"), RK_NO);  // Installed, and stopped under Wine.
     EXPECT_EQ(rk_service_is_running("no such service"), RK_NO);
     EXPECT_EQ(rk_service_is_running(nullptr), RK_NO);
+}
+
+TEST(Services, NoStateButRunningCountsAndTheManagerIsAskedOnlyToLook) {
+    std::vector<std::string> databases;
+    std::vector<DWORD> rights;
+    const IMPORT_SWAP(OpenSCManagerA) manager{[&](const char* machine, const char* database, DWORD access) {
+        databases.emplace_back(database != nullptr ? database : "(none)");
+        rights.push_back(access);
+        return IMPORT_SWAP(OpenSCManagerA)::real(machine, database, access);
+    }};
+    const IMPORT_SWAP(OpenServiceA) service{[&](SC_HANDLE opened, const char* name, DWORD access) {
+        rights.push_back(access);
+        return IMPORT_SWAP(OpenServiceA)::real(opened, name, access);
+    }};
+    DWORD state = 0;
+    const IMPORT_SWAP(QueryServiceStatus) status{[&](SC_HANDLE, SERVICE_STATUS* answer) {
+        *answer = SERVICE_STATUS{SERVICE_WIN32_OWN_PROCESS, state, 0, 0, 0, 0, 0};
+        return TRUE;
+    }};
+    const std::pair<DWORD, int> answers[] = {
+        {SERVICE_STOPPED, RK_NO},  {SERVICE_START_PENDING, RK_NO},    {SERVICE_STOP_PENDING, RK_NO},
+        {SERVICE_RUNNING, RK_YES}, {SERVICE_CONTINUE_PENDING, RK_NO}, {SERVICE_PAUSE_PENDING, RK_NO},
+        {SERVICE_PAUSED, RK_NO},
+    };
+    for (const auto& [given, answer] : answers) {
+        state = given;
+        EXPECT_EQ(rk_service_is_running("PlugPlay"), answer) << given;
+    }
+    EXPECT_THAT(databases, testing::Each(std::string{"ServicesActive"}));
+    // Connect, enumerate services and query the lock; then query the service's status.
+    EXPECT_THAT(std::vector(rights.begin(), rights.begin() + 2), testing::ElementsAre(0x15, 0x4));
 }
 
 }  // namespace
