@@ -5,6 +5,7 @@
 #include <clocale>
 
 #include "libcommon/rk_status.h"
+#include "support/crt_time_zone.h"
 #include "support/import_swap.h"
 
 namespace {
@@ -65,6 +66,18 @@ TEST(Time, TextsAreInLocalTimeAndWorkBeyond2038) {
     EXPECT_STREQ(rk_strftime_local(seconds, 0, "%Y-%m-%d %H"), "2026-12-18 21");
     EXPECT_STREQ(rk_ctime(-1), "");
     EXPECT_EQ(rk_strftime_local(-1, 0, "%Y"), nullptr);
+}
+
+// 2027-03-06 23:35:07 UTC is already the next morning in Adelaide.
+TEST(Time, TextsShowTheTimeOfTheLocalZone) {
+    constexpr int32_t kSeconds = 1804376107;
+    const CrtTimeZone adelaide{"ADL-9:30"};
+    char text[40];
+    uint32_t length = 0;
+    EXPECT_EQ(rk_format_log_time(kSeconds * 1000ULL + 42, text, sizeof text, &length), RK_OK);
+    EXPECT_STREQ(text, "Sun Mar 07 09:05:07.042 2027");
+    EXPECT_STREQ(rk_ctime(kSeconds), "Sun Mar 07 09:05:07 2027");
+    EXPECT_STREQ(rk_strftime_local(kSeconds, 0, "%Y-%m-%d %H:%M:%S"), "2027-03-07 09:05:07");
 }
 
 TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
