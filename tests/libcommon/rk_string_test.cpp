@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "libcommon/ansi_text.h"
+#include "libcommon/rk_alloc.h"
 #include "libcommon/rk_list.h"
 #include "libcommon/rk_status.h"
+#include "libcommon/scoped.h"
 
 namespace {
 
@@ -41,6 +43,17 @@ TEST(Status, EveryNumberHasItsNameAndItsText) {
     for (const int unknown : {1, -11, INT_MIN}) {
         EXPECT_STREQ(rk_strerror(unknown), "Error mapping error code to string");
     }
+}
+
+TEST(AllocationHooks, EachGivenHookReplacesItsOwnAndAMissingOneKeepsIt) {
+    static std::string copied;
+    rk_set_alloc_hooks(nullptr, nullptr, [](const char* text) { return copied = text, _strdup("hooked"); });
+    const ScopeExit restore{[] { rk_set_alloc_hooks(nullptr, nullptr, _strdup); }};
+    rk_set_alloc_hooks(nullptr, free, nullptr);
+    char* const copy = rk_strdup("abc");
+    EXPECT_STREQ(copy, "hooked");
+    EXPECT_EQ(copied, "abc");
+    rk_free(copy);
 }
 
 TEST(CStrings, CopyAndAppendCutAndTerminate) {
