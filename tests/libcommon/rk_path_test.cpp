@@ -70,6 +70,14 @@ TEST_F(PathTree, TheLocationChoosesTheHomeButTheLogStaysWithTheUser) {
     EXPECT_EQ(got(rk_path_get_home, static_cast<int>(userBase.size()) + 2), userBase + '\\');
     EXPECT_EQ(got(rk_path_get_home, static_cast<int>(userBase.size()) + 1), kFailed);
 
+    // A caller's number: 1 is the user's home, and any other but 2 the program's.
+    EXPECT_THAT((std::vector{RK_LOCATION_USER, RK_LOCATION_PREDEPLOYED, RK_LOCATION_PROGRAM}), ElementsAre(1, 2, 3));
+    for (const auto& [location, home] : {std::pair{0, programBase}, {1, userBase}, {4, programBase}}) {
+        ASSERT_EQ(rk_path_set_location(location), RK_OK);
+        EXPECT_EQ(got(rk_path_get_home), home + '\\') << location;
+        EXPECT_FALSE(rk_path_location_is_3()) << location;
+    }
+
     ASSERT_EQ(rk_path_set_location(RK_LOCATION_PROGRAM), RK_OK);
     EXPECT_TRUE(rk_path_location_is_3());
     EXPECT_EQ(got(rk_path_get_lib), programBase + "\\lib");
