@@ -162,6 +162,21 @@ TEST(SystemFolders, ComeFromWindows) {
     EXPECT_EQ(got(rk_path_get_current_dir), getenv("ProgramData"));
 }
 
+// Windows makes a missing folder on request; the shared data folder is only ever looked up.
+TEST(SystemFolders, AllButTheSharedDataFolderAreMadeWhenMissing) {
+    std::vector<std::pair<int, BOOL>> asked;
+    const IMPORT_SWAP(SHGetSpecialFolderPathW) spy{[&](HWND window, wchar_t* path, int folder, BOOL create) {
+        asked.emplace_back(folder, create);
+        return IMPORT_SWAP(SHGetSpecialFolderPathW)::real(window, path, folder, create);
+    }};
+    for (const auto getter :
+         {rk_path_get_common_appdata, rk_path_get_local_appdata, rk_path_get_appdata, rk_path_get_program_files}) {
+        EXPECT_NE(got(getter), kFailed);
+    }
+    EXPECT_THAT(asked,
+                ElementsAre(std::pair{35, FALSE}, std::pair{28, TRUE}, std::pair{26, TRUE}, std::pair{38, TRUE}));
+}
+
 TEST(SystemFolders, ATemporaryFileWhoseNameCannotBeHandedOverIsNotLeftBehind) {
     wchar_t previous[MAX_PATH] = L"";
     GetEnvironmentVariableW(L"TMP", previous, MAX_PATH);
@@ -176,6 +191,8 @@ TEST(SystemFolders, ATemporaryFileWhoseNameCannotBeHandedOverIsNotLeftBehind) {
 
     SetEnvironmentVariableA("TMP", temp.path().c_str());
     EXPECT_EQ(rk_path_get_temp_file(file, static_cast<int>(temp.path().size()) + 5), RK_FAILED);
+    EXPECT_EQ(rk_path_get_temp_file(nullptr, sizeof file), RK_FAILED);
+    EXPECT_EQ(rk_path_get_temp_file(file, 0), RK_FAILED);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator{temp.path()}, {}), 1);  // The folder above.
     SetEnvironmentVariableW(L"TMP", previous[0] != L'\0' ? previous : nullptr);
 }
@@ -209,6 +226,7 @@ TEST(PathParts, AreJoinedInPlaceAndCut) {
     EXPECT_EQ(rk_path_join(path, sizeof path, path, "file"), RK_OK);
     EXPECT_STREQ(path, "C:\\A\\fi");
     EXPECT_EQ(rk_path_join(path, -1, "C:", "f"), RK_FAILED);
+    EXPECT_EQ(rk_path_join(path, 0, "C:", "f"), RK_FAILED);
     EXPECT_EQ(rk_path_join(path, sizeof path, nullptr, "f"), RK_FAILED);
 }
 

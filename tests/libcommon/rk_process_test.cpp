@@ -131,6 +131,7 @@ TEST(ProcessList, WithoutASnapshotThereIsNoListAndThePrivilegeIsStillDropped) {
     EXPECT_EQ(rk_get_process_list_by_name("any.exe"), nullptr);
     EXPECT_EQ(rk_kill_process_by_name("any.exe"), RK_FAILED);
     EXPECT_EQ(rk_get_current_parent_pid(), RK_NO_PID);
+    EXPECT_EQ(RK_NO_PID, 0xFFFFFFFF);
 }
 
 TEST_F(Processes, TheExitCodeComesOnlyAfterTheEnd) {
@@ -263,6 +264,17 @@ TEST_F(ProcessTree, ChildrenDieBeforeTheirParent) {
     EXPECT_EQ(parent.awaitExitCode(), kKilled);
     EXPECT_THAT(log.messages(), Contains("Killing process with pid " + std::to_string(offspring.pid)));
     EXPECT_EQ(log.messages().back(), "Killing process with pid " + std::to_string(parent.pid));
+}
+
+// Windows dates a process by the clock's tick, so a child started at once has its parent's time.
+TEST_F(ProcessTree, AChildOfTheSameTickAsItsParentDiesToo) {
+    const IMPORT_SWAP(GetProcessTimes) oneTick{[](HANDLE, FILETIME* created, FILETIME* ended, auto...) {
+        *created = *ended = FILETIME{0x12345678, 0x01DC0000};
+        return TRUE;
+    }};
+    EXPECT_EQ(rk_force_kill_process_tree(parent.pid), RK_OK);
+    EXPECT_EQ(offspring.awaitExitCode(), kKilled);
+    EXPECT_EQ(parent.awaitExitCode(), kKilled);
 }
 
 TEST_F(ProcessTree, AProcessOlderThanItsSupposedParentIsSpared) {

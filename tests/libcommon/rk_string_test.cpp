@@ -11,6 +11,7 @@
 #include "libcommon/rk_list.h"
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -43,6 +44,28 @@ TEST(Status, EveryNumberHasItsNameAndItsText) {
     for (const int unknown : {1, -11, INT_MIN}) {
         EXPECT_STREQ(rk_strerror(unknown), "Error mapping error code to string");
     }
+}
+
+TEST(Status, TheLastErrorHasTheSystemsTextOrComesBack) {
+    const LogCapture log;
+    char text[256] = "unchanged";
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(rk_last_strerror(text, sizeof text), RK_OK);
+    EXPECT_STRNE(text, "unchanged");
+    EXPECT_STRNE(text, "");
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+
+    rk_strlcpy(text, "unchanged", sizeof text);
+    EXPECT_EQ(rk_last_strerror(nullptr, sizeof text), RK_OK);
+    EXPECT_EQ(rk_last_strerror(text, 0), RK_OK);
+    EXPECT_STREQ(text, "unchanged");
+    EXPECT_THAT(log.messages(), testing::IsEmpty());
+
+    constexpr DWORD kWithoutText = 0x20001234;  // Of an application, not of the system.
+    SetLastError(kWithoutText);
+    EXPECT_EQ(rk_last_strerror(text, sizeof text), static_cast<int>(kWithoutText));
+    EXPECT_STREQ(text, "");
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(testing::StartsWith("retrieving error string failed with errno=")));
 }
 
 TEST(AllocationHooks, EachGivenHookReplacesItsOwnAndAMissingOneKeepsIt) {
