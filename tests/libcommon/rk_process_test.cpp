@@ -5,6 +5,8 @@
 
 #include <tlhelp32.h>
 
+#include <cstddef>
+
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
 #include "support/log_capture.h"
@@ -81,6 +83,13 @@ TEST_F(Processes, AProcessIsFoundByIdNameAndPath) {
     rk_list* const none = rk_get_process_list_by_name(lowerCaseName.c_str());
     EXPECT_NE(none, nullptr);
     EXPECT_THAT(takePids(none), IsEmpty());
+}
+
+// Callers of the function library compile against this layout.
+TEST(ProcessList, TheRecordHasItsFieldsInTheirSizes) {
+    EXPECT_EQ(offsetof(rk_process_record, name), 4u);
+    EXPECT_EQ(offsetof(rk_process_record, path), 259u);
+    EXPECT_EQ(sizeof(rk_process_record), 4356u);
 }
 
 TEST(ProcessList, ThisProcessKnowsItsNameInAnyCaseAndItsPathInOne) {

@@ -125,8 +125,12 @@ TEST(CStrings, TestsAndComparisonsAcceptNull) {
     EXPECT_EQ(rk_str_has_blank("a b"), 1);
     EXPECT_EQ(rk_str_has_blank("a\tb"), 0);
     EXPECT_EQ(rk_stricmp("aB", "Ab"), 0);
+    EXPECT_EQ(rk_wcsicmp(L"aB", L"Ab"), 0);
+    EXPECT_GT(rk_wcsicmp(L"b", L"A"), 0);
     EXPECT_EQ(rk_wcsnicmp(L"aBx", L"Aby", 2), 0);
     EXPECT_EQ(rk_stricmp(nullptr, nullptr), -1);
+    EXPECT_EQ(rk_wcsicmp(nullptr, L"a"), -1);
+    EXPECT_EQ(rk_wcsicmp(L"a", nullptr), -1);
 }
 
 TEST(CStrings, EditingInPlace) {

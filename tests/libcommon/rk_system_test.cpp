@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 
 #include "libcommon/rk_dlhandler.h"
@@ -156,6 +157,14 @@ TEST(System, TheArchitectureIsTheMachines) {
     EXPECT_EQ(rk_get_os_info(&info), RK_FAILED);
     EXPECT_EQ(rk_get_os_info(nullptr), RK_FAILED);
     EXPECT_EQ(rk_is_64bit_os(), 0);
+}
+
+// Callers of the function library compile against this layout.
+TEST(System, TheRecordHasItsFieldsInTheirSizes) {
+    EXPECT_EQ(offsetof(rk_os_info, service_pack), 255u);
+    EXPECT_EQ(offsetof(rk_os_info, architecture), 510u);
+    EXPECT_EQ(offsetof(rk_os_info, extra), 520u);
+    EXPECT_EQ(sizeof(rk_os_info), 530u);
 }
 
 TEST(System, TheArchitectureIsThatOfTheWindowsItRunsOn) {
