@@ -35,6 +35,7 @@ TEST(Threads, AWorkerAcknowledgesTheStopRequest) {
     Worker worker;
     EXPECT_EQ(rk_thread_join(&worker.handle), RK_FAILED);
     ASSERT_EQ(rk_thread_start(&worker.handle, Worker::run, &worker), RK_OK);
+    EXPECT_EQ(RK_THREAD_TIMEOUT, -2);
     ASSERT_TRUE(waitUntil([&] { return worker.firstWait == RK_THREAD_TIMEOUT; }));
 
     SetEvent(worker.handle.stop_event);
@@ -121,6 +122,20 @@ protected:
 
     LogCapture log;
 };
+
+TEST_F(Condition, FreeingClosesBothHandlesAndClearsTheSignal) {
+    rk_thread_cond_signal(&g_cond);
+    const rk_thread_cond before = g_cond;
+    EXPECT_EQ(rk_thread_cond_free(&g_cond), RK_OK);
+    for (const HANDLE closed : {before.event, before.mutex}) {
+        EXPECT_EQ(WaitForSingleObject(closed, 0), WAIT_FAILED);
+    }
+    EXPECT_EQ(g_cond.event, nullptr);
+    EXPECT_EQ(g_cond.mutex, nullptr);
+    EXPECT_EQ(g_cond.signalled, 0u);
+    EXPECT_EQ(rk_thread_cond_free(nullptr), RK_FAILED);
+    EXPECT_THAT(log.messages(), testing::ElementsAre("Invalid inputs"));
+}
 
 TEST_F(Condition, TheCallbackRunsUntilAnotherThreadSignals) {
     const std::jthread signaller{[] {

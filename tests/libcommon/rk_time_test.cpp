@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <vector>
 
 #include "libcommon/rk_status.h"
 #include "support/crt_time_zone.h"
@@ -78,6 +79,7 @@ TEST(Time, TextsShowTheTimeOfTheLocalZone) {
     EXPECT_STREQ(text, "Sun Mar 07 09:05:07.042 2027");
     EXPECT_STREQ(rk_ctime(kSeconds), "Sun Mar 07 09:05:07 2027");
     EXPECT_STREQ(rk_strftime_local(kSeconds, 0, "%Y-%m-%d %H:%M:%S"), "2027-03-07 09:05:07");
+    EXPECT_STREQ(rk_strftime_local(0, 0, "%Y-%m-%d %H:%M"), "1970-01-01 09:30");
 }
 
 TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
@@ -92,6 +94,13 @@ TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
     EXPECT_EQ(rk_sleep(0), RK_FAILED);
     EXPECT_EQ(rk_sleep_seconds(-1), RK_FAILED);
     EXPECT_EQ(rk_sleep(1), RK_OK);
+
+    std::vector<DWORD> slept;
+    const IMPORT_SWAP(Sleep) spy{[&](DWORD milliseconds) { slept.push_back(milliseconds); }};
+    EXPECT_EQ(rk_sleep(2), RK_OK);
+    EXPECT_EQ(rk_sleep_seconds(3), RK_OK);
+    EXPECT_EQ(rk_sleep_seconds(0), RK_FAILED);
+    EXPECT_EQ(slept, (std::vector<DWORD>{2, 3000}));
 }
 
 }  // namespace
