@@ -158,6 +158,18 @@ TEST_F(Configuration, AFileAsWindowsEditorsWriteItIsRead) {
         ElementsAre("The cfg parameter for numeric value LogTrace was invalid. Using default. (XML was 1\r\n)"));
 }
 
+// A host without a console may have no standard input, and then a file opened first takes its number 0.
+TEST_F(Configuration, TheFileIsReadAlsoAsTheFirstDescriptor) {
+    file.set("<VeskCount>7</VeskCount>");
+    const int input = _dup(0);
+    ASSERT_EQ(_close(0), 0);
+    const ScopeExit restore{[&] {
+        _dup2(input, 0);
+        _close(input);
+    }};
+    EXPECT_THAT(number(13), Pair(2, 7));
+}
+
 TEST_F(Configuration, TextsAndUnknownIds) {
     file.set("<DiscoveryHost> a b </DiscoveryHost><GracePeriodStartTitle/>");
     EXPECT_THAT(text(4, "mine"), Pair(2, "a b"));
