@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <iphlpapi.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -187,6 +189,13 @@ TEST_F(Sockets, AServerFindsTheProcessOfItsClient) {
     EXPECT_EQ(peer.pid, GetCurrentProcessId());
     EXPECT_EQ(peer.path, builtFile("libsocket_tests.exe"));
     EXPECT_EQ(std::to_string(port), portOf(connection.client));
+
+    // A peer that is gone from the process list by now has an empty path, whatever the record held.
+    const IMPORT_SWAP(CreateToolhelp32Snapshot) noList{[](auto...) { return INVALID_HANDLE_VALUE; }};
+    std::fill(std::begin(peer.path), std::end(peer.path), 'x');
+    ASSERT_EQ(socket_get_peer_process_info(connection.server.get(), &peer, &port), SOCKET_OK);
+    EXPECT_EQ(peer.pid, GetCurrentProcessId());
+    EXPECT_STREQ(peer.path, "");
 }
 
 constexpr DWORD kServerPid = 0x7FFFFFF0;
