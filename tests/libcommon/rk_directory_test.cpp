@@ -7,6 +7,7 @@
 #include "libcommon/ansi_text.h"
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
+#include "support/current_directory.h"
 #include "support/directory_link.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
@@ -78,6 +79,13 @@ TEST_F(Directory, MissingParentsAreCreatedOnlyOnRequest) {
     EXPECT_EQ(rk_directory_create_all((path + '\\').c_str()), RK_OK);
     EXPECT_EQ(rk_directory_create_all(path.c_str()), RK_OK);
     EXPECT_EQ(rk_directory_create_all((tree + "\\top\\below").c_str()), RK_FAILED);
+    {
+        // Only a drive is taken as given; a folder of two letters is made like any other.
+        const CurrentDirectoryKeeper keeper;
+        ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
+        EXPECT_EQ(rk_directory_create_all("ab\\cd"), RK_OK);
+        EXPECT_TRUE(pathExists(folder / "ab\\cd"));
+    }
 
     EXPECT_EQ(rk_directory_rename(path.c_str(), (folder / "z").c_str()), RK_OK);
     EXPECT_EQ(rk_directory_remove((folder / "z").c_str()), RK_OK);

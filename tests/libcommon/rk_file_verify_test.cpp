@@ -85,6 +85,20 @@ TEST(FileVerify, TheKillDateIsTheFirstSecondThatPasses) {
     EXPECT_EQ(filetime_to_unix_seconds(FILETIME{}), 0u);
 }
 
+// Windows reads each record of a trust request by the size that it states; Wine looks at none of them.
+TEST(FileVerify, TheTrustRequestStatesTheSizeOfItsRecords) {
+    std::vector<std::pair<DWORD, DWORD>> sizes;
+    const IMPORT_SWAP(WinVerifyTrust) spy{[&](HWND window, GUID* action, void* data) {
+        const auto* const request = static_cast<const WINTRUST_DATA*>(data);
+        sizes.emplace_back(request->cbStruct, request->dwUnionChoice == WTD_CHOICE_FILE ? request->pFile->cbStruct
+                                                                                        : request->pCatalog->cbStruct);
+        return IMPORT_SWAP(WinVerifyTrust)::real(window, action, data);
+    }};
+    const TimeStampSwap timeStamp;
+    EXPECT_EQ(verify(builtFile(kChildByMaker), kSignerName), RK_OK);
+    EXPECT_THAT(sizes, ElementsAre(std::pair<DWORD, DWORD>{sizeof(WINTRUST_DATA), sizeof(WINTRUST_FILE_INFO)}));
+}
+
 TEST(FileVerify, TheTrustProvidersStateIsClosedWhateverItsVerdict) {
     std::vector<DWORD> actions;
     const IMPORT_SWAP(WinVerifyTrustEx) spy{[&](HWND window, GUID* action, WINTRUST_DATA* request) {

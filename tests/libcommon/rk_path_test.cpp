@@ -70,6 +70,14 @@ TEST_F(PathTree, TheLocationChoosesTheHomeButTheLogStaysWithTheUser) {
     EXPECT_EQ(got(rk_path_get_home, static_cast<int>(userBase.size()) + 2), userBase + '\\');
     EXPECT_EQ(got(rk_path_get_home, static_cast<int>(userBase.size()) + 1), kFailed);
 
+    // A caller's number: 1 is the user's home, and any other but 2 the program's.
+    EXPECT_THAT((std::vector{RK_LOCATION_USER, RK_LOCATION_PREDEPLOYED, RK_LOCATION_PROGRAM}), ElementsAre(1, 2, 3));
+    for (const auto& [location, home] : {std::pair{0, programBase}, {1, userBase}, {4, programBase}}) {
+        ASSERT_EQ(rk_path_set_location(location), RK_OK);
+        EXPECT_EQ(got(rk_path_get_home), home + '\\') << location;
+        EXPECT_FALSE(rk_path_location_is_3()) << location;
+    }
+
     ASSERT_EQ(rk_path_set_location(RK_LOCATION_PROGRAM), RK_OK);
     EXPECT_TRUE(rk_path_location_is_3());
     EXPECT_EQ(got(rk_path_get_lib), programBase + "\\lib");
@@ -154,6 +162,21 @@ TEST(SystemFolders, ComeFromWindows) {
     EXPECT_EQ(got(rk_path_get_current_dir), getenv("ProgramData"));
 }
 
+// Windows makes a missing folder on request; the shared data folder is only ever looked up.
+TEST(SystemFolders, AllButTheSharedDataFolderAreMadeWhenMissing) {
+    std::vector<std::pair<int, BOOL>> asked;
+    const IMPORT_SWAP(SHGetSpecialFolderPathW) spy{[&](HWND window, wchar_t* path, int folder, BOOL create) {
+        asked.emplace_back(folder, create);
+        return IMPORT_SWAP(SHGetSpecialFolderPathW)::real(window, path, folder, create);
+    }};
+    for (const auto getter :
+         {rk_path_get_common_appdata, rk_path_get_local_appdata, rk_path_get_appdata, rk_path_get_program_files}) {
+        EXPECT_NE(got(getter), kFailed);
+    }
+    EXPECT_THAT(asked,
+                ElementsAre(std::pair{35, FALSE}, std::pair{28, TRUE}, std::pair{26, TRUE}, std::pair{38, TRUE}));
+}
+
 TEST(SystemFolders, ATemporaryFileWhoseNameCannotBeHandedOverIsNotLeftBehind) {
     wchar_t previous[MAX_PATH] = L"";
     GetEnvironmentVariableW(L"TMP", previous, MAX_PATH);
@@ -168,6 +191,8 @@ TEST(SystemFolders, ATemporaryFileWhoseNameCannotBeHandedOverIsNotLeftBehind) {
 
     SetEnvironmentVariableA("TMP", temp.path().c_str());
     EXPECT_EQ(rk_path_get_temp_file(file, static_cast<int>(temp.path().size()) + 5), RK_FAILED);
+    EXPECT_EQ(rk_path_get_temp_file(nullptr, sizeof file), RK_FAILED);
+    EXPECT_EQ(rk_path_get_temp_file(file, 0), RK_FAILED);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator{temp.path()}, {}), 1);  // The folder above.
     SetEnvironmentVariableW(L"TMP", previous[0] != L'\0' ? previous : nullptr);
 }
@@ -201,6 +226,7 @@ TEST(PathParts, AreJoinedInPlaceAndCut) {
     EXPECT_EQ(rk_path_join(path, sizeof path, path, "file"), RK_OK);
     EXPECT_STREQ(path, "C:\\A\\fi");
     EXPECT_EQ(rk_path_join(path, -1, "C:", "f"), RK_FAILED);
+    EXPECT_EQ(rk_path_join(path, 0, "C:", "f"), RK_FAILED);
     EXPECT_EQ(rk_path_join(path, sizeof path, nullptr, "f"), RK_FAILED);
 }
 

@@ -72,13 +72,16 @@ TEST_F(Browser, ALinkThatIsTooLongIsCutWithAWarning) {
 
 TEST_F(Browser, ABatchFileGetsNoLinkThatTheInterpreterWouldTakeApart) {
     const TestChild child;
-    const std::string script = child.folder() + "\\browser.cmd";
-    writeFile(script, "@\"%~dp0child.exe\" %1\r\n");
-    browser.choose(script);
-    EXPECT_EQ(open("http://a/&calc"), RK_FAILED);
-    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("The link cannot reach the browser " + script + " whole"));
-    ASSERT_EQ(open("http://a/b"), RK_OK);
-    EXPECT_THAT(child.awaitReport().arguments, ElementsAre("http://a/b"));
+    for (const char* name : {"\\browser.cmd", "\\BROWSER.BAT"}) {
+        log.clear();
+        const std::string script = child.folder() + name;
+        writeFile(script, "@\"%~dp0child.exe\" %1\r\n");
+        browser.choose(script);
+        EXPECT_EQ(open("http://a/&calc"), RK_FAILED);
+        EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("The link cannot reach the browser " + script + " whole"));
+        ASSERT_EQ(open("http://a/b"), RK_OK);
+        EXPECT_THAT(child.awaitReport().arguments, ElementsAre("http://a/b"));
+    }
 }
 
 TEST_F(Browser, WithoutAChoiceTheHandlerOfHttpIsTheLastResort) {

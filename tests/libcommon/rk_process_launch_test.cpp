@@ -37,6 +37,15 @@ TEST(Launching, EveryArgumentArrivesAsItWasGiven) {
     const char* const arguments[] = {"plain",   "two words",  "a\ttab",         "",        R"(say "hi")", R"(")",
                                      R"(a\"b)", R"(C:\dir\)", R"(C:\my dir\\)", "caf\xE9", R"(-x="y")",   "last"};
     const TestChild child;
+    // Windows reads the start-up record by the size that it states.
+    std::vector<DWORD> recordSizes;
+    const IMPORT_SWAP(CreateProcessW)
+        sized{[&](auto program, auto line, auto process, auto thread, auto inherit, auto flags, auto environment,
+                  auto folder, STARTUPINFOW* startup, auto information) {
+            recordSizes.push_back(startup->cb);
+            return IMPORT_SWAP(CreateProcessW)::real(program, line, process, thread, inherit, flags, environment,
+                                                     folder, startup, information);
+        }};
     for (const Launcher& launcher : kLaunchers) {
         SCOPED_TRACE(launcher.name);
         ASSERT_EQ(launcher.launch(child.path(), std::size(arguments), arguments, nullptr), RK_OK);
@@ -44,6 +53,7 @@ TEST(Launching, EveryArgumentArrivesAsItWasGiven) {
         EXPECT_THAT(report.arguments, ElementsAreArray(arguments));
         EXPECT_EQ(report.showMode, launcher.showMode);
     }
+    EXPECT_THAT(recordSizes, ElementsAre(sizeof(STARTUPINFOW), sizeof(STARTUPINFOW)));
 }
 
 TEST(Launching, QuotesAreWrittenOnlyWhereNeededAndNeverAroundASwitch) {
@@ -118,12 +128,18 @@ TEST_F(RefusedLaunches, ACommandLineThatDoesNotFitIsNeverRunCut) {
         words += "w ";
     }
     const std::string fillsHiddenLine(1023 - std::strlen(R"("a.exe"  )"), 'x');
+    // Windows takes 32766 units and the terminator.
+    const std::string fillsLine(32766 - std::strlen(R"("a.exe"  )"), 'x');
+    const std::string oneMore = fillsLine + 'x';
+    const char* const overfull[] = {oneMore.c_str()};
+    EXPECT_EQ(rk_launch_process("a.exe", 1, overfull, nullptr), RK_FAILED);
     EXPECT_EQ(rk_launch_command("a.exe", (words + "w").c_str(), nullptr), RK_FAILED);
     EXPECT_EQ(rk_launch_command_return_pid("a.exe", std::string(2048, 'x').c_str(), nullptr), 0u);
     EXPECT_EQ(rk_launch_command_hidden("a.exe", (fillsHiddenLine + 'x').c_str(), nullptr), RK_FAILED);
     EXPECT_EQ(rk_launch_process(R"(a.exe" "b)", 0, nullptr, nullptr), RK_FAILED);
     EXPECT_EQ(starts, 0);
     EXPECT_THAT(log.messages(RK_ERROR | RK_WARN), ElementsAre("The command line for a.exe cannot be run whole",
+                                                              "The command line for a.exe cannot be run whole",
                                                               R"(The command line for a.exe" "b cannot be run whole)"));
     EXPECT_FALSE(log.has(RK_DEBUG, "Failed to create process"));
 
@@ -131,9 +147,11 @@ TEST_F(RefusedLaunches, ACommandLineThatDoesNotFitIsNeverRunCut) {
     rk_launch_command("a.exe", words.c_str(), nullptr);
     rk_launch_command_return_pid("a.exe", std::string(2047, 'x').c_str(), nullptr);
     rk_launch_command_hidden("a.exe", fillsHiddenLine.c_str(), nullptr);
-    EXPECT_EQ(starts, 3);
+    const char* const full[] = {fillsLine.c_str()};
+    rk_launch_process("a.exe", 1, full, nullptr);
+    EXPECT_EQ(starts, 4);
     EXPECT_THAT(log.messages(RK_ERROR | RK_WARN), testing::IsEmpty());
-    EXPECT_THAT(log.messages(RK_DEBUG), testing::Contains("Failed to create process").Times(2));
+    EXPECT_THAT(log.messages(RK_DEBUG), testing::Contains("Failed to create process").Times(3));
 }
 
 TEST_F(RefusedLaunches, AProgramThatFailsItsCheckIsNotStarted) {

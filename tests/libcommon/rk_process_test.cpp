@@ -5,6 +5,8 @@
 
 #include <tlhelp32.h>
 
+#include <cstddef>
+
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
 #include "support/log_capture.h"
@@ -83,6 +85,13 @@ TEST_F(Processes, AProcessIsFoundByIdNameAndPath) {
     EXPECT_THAT(takePids(none), IsEmpty());
 }
 
+// Callers of the function library compile against this layout.
+TEST(ProcessList, TheRecordHasItsFieldsInTheirSizes) {
+    EXPECT_EQ(offsetof(rk_process_record, name), 4u);
+    EXPECT_EQ(offsetof(rk_process_record, path), 259u);
+    EXPECT_EQ(sizeof(rk_process_record), 4356u);
+}
+
 TEST(ProcessList, ThisProcessKnowsItsNameInAnyCaseAndItsPathInOne) {
     EXPECT_EQ(rk_is_name_of_this_process("LIBCOMMON_TESTS.EXE"), RK_YES);
     EXPECT_EQ(rk_is_name_of_this_process("libcommon_tests"), RK_NO);
@@ -131,6 +140,7 @@ TEST(ProcessList, WithoutASnapshotThereIsNoListAndThePrivilegeIsStillDropped) {
     EXPECT_EQ(rk_get_process_list_by_name("any.exe"), nullptr);
     EXPECT_EQ(rk_kill_process_by_name("any.exe"), RK_FAILED);
     EXPECT_EQ(rk_get_current_parent_pid(), RK_NO_PID);
+    EXPECT_EQ(RK_NO_PID, 0xFFFFFFFF);
 }
 
 TEST_F(Processes, TheExitCodeComesOnlyAfterTheEnd) {
@@ -176,6 +186,51 @@ TEST_F(Processes, OnlyAProcessThatIsGoneCountsAsEndedWithZero) {
     EXPECT_EQ(code, 0u);
 }
 
+// Refusals are told apart only by Windows' error: access denied, no such process, or any other.
+TEST(ProcessState, EachRefusalToOpenHasItsStatus) {
+    const std::pair<DWORD, int> refusals[] = {
+        {ERROR_ACCESS_DENIED, -7},  {ERROR_INVALID_PARAMETER, -4}, {ERROR_TOO_MANY_OPEN_FILES, -3},
+        {ERROR_INVALID_HANDLE, -3}, {ERROR_INVALID_PASSWORD, -3},  {ERROR_NET_WRITE_FAULT, -3},
+    };
+    for (const auto& [error, status] : refusals) {
+        const IMPORT_SWAP(OpenProcess) refuse{[&](auto...) {
+            SetLastError(error);
+            return nullptr;
+        }};
+        uint32_t code = 99;
+        EXPECT_EQ(rk_proc_exists(GetCurrentProcessId()), status) << error;
+        EXPECT_EQ(rk_proc_is_running(GetCurrentProcessId()), status) << error;
+        EXPECT_EQ(rk_try_get_process_exit_code_impl(GetCurrentProcessId(), &code), status) << error;
+        EXPECT_EQ(rk_wait_for_process(GetCurrentProcessId(), &code), status) << error;
+        EXPECT_EQ(code, 99u);
+    }
+}
+
+// Only the exit code that Windows keeps for a running process means that it runs.
+TEST(ProcessState, AnExitCodeOtherThanStillActiveIsTheEnd) {
+    constexpr DWORD kUnreadable = 0xFFFFFFFF;
+    const struct {
+        DWORD exitCode;
+        int isRunning, collected;
+    } cases[] = {
+        {STILL_ACTIVE, 0, -1}, {258, -4, 0}, {260, -4, 0}, {0, -4, 0}, {kUnreadable, ERROR_INVALID_HANDLE, -3},
+    };
+    for (const auto& [exitCode, isRunning, collected] : cases) {
+        const IMPORT_SWAP(GetExitCodeProcess) answer{[&](HANDLE, DWORD* code) {
+            *code = exitCode;
+            SetLastError(ERROR_INVALID_HANDLE);
+            return exitCode != kUnreadable;
+        }};
+        uint32_t code = 99;
+        EXPECT_EQ(rk_proc_is_running(GetCurrentProcessId()), isRunning) << exitCode;
+        EXPECT_EQ(rk_try_get_process_exit_code_impl(GetCurrentProcessId(), &code), collected) << exitCode;
+        EXPECT_EQ(code, collected == 0 ? exitCode : 99u) << exitCode;
+        if (exitCode != STILL_ACTIVE) {
+            EXPECT_EQ(rk_wait_for_process(GetCurrentProcessId(), &code), exitCode == kUnreadable ? -3 : -4);
+        }
+    }
+}
+
 TEST_F(Processes, KillingByNameTakesEveryProcessOfExactlyThatName) {
     const TestChild namesake{lowerCaseName};
     const Process spared = startWaiting(namesake);
@@ -218,6 +273,17 @@ TEST_F(ProcessTree, ChildrenDieBeforeTheirParent) {
     EXPECT_EQ(parent.awaitExitCode(), kKilled);
     EXPECT_THAT(log.messages(), Contains("Killing process with pid " + std::to_string(offspring.pid)));
     EXPECT_EQ(log.messages().back(), "Killing process with pid " + std::to_string(parent.pid));
+}
+
+// Windows dates a process by the clock's tick, so a child started at once has its parent's time.
+TEST_F(ProcessTree, AChildOfTheSameTickAsItsParentDiesToo) {
+    const IMPORT_SWAP(GetProcessTimes) oneTick{[](HANDLE, FILETIME* created, FILETIME* ended, auto...) {
+        *created = *ended = FILETIME{0x12345678, 0x01DC0000};
+        return TRUE;
+    }};
+    EXPECT_EQ(rk_force_kill_process_tree(parent.pid), RK_OK);
+    EXPECT_EQ(offspring.awaitExitCode(), kKilled);
+    EXPECT_EQ(parent.awaitExitCode(), kKilled);
 }
 
 TEST_F(ProcessTree, AProcessOlderThanItsSupposedParentIsSpared) {

@@ -97,6 +97,10 @@ TEST_F(Registry, OnlyA32BitNumberReadsAsOne) {
 TEST_F(Registry, APathNamesAKeyAValueOrTheDefaultValue) {
     set(L"", REG_SZ, "d\0"sv);
     set(L"caf\u00E9", REG_BINARY, "");
+    // A value's name takes at most 16383 bytes with its terminator, though Windows allows one more.
+    const std::string longestName(16382, 'n');
+    set(std::wstring(longestName.size(), L'n').c_str(), REG_BINARY, "");
+    set(std::wstring(longestName.size() + 1, L'n').c_str(), REG_BINARY, "");
     EXPECT_EQ(got(rk_reg_get_value_string, '\\' + path + '\\'), "d");
 
     const struct {
@@ -106,6 +110,8 @@ TEST_F(Registry, APathNamesAKeyAValueOrTheDefaultValue) {
         {path, true, false},
         {path + "\\caf\xE9", false, true},
         {path + "\\missing", false, false},
+        {path + '\\' + longestName, false, true},
+        {path + '\\' + longestName + 'n', false, false},
         {"HKEY_LOCAL_MACHINE", true, false},
         {"hkey_current_user\\" + subkey, false, false},
         {"HKEY_CURRENT_USERS\\" + subkey, false, false},
@@ -165,6 +171,7 @@ TEST_F(RegistryViews, EveryViewButThe32BitOneReadsThe64BitRegistry) {
     // in it and the later one stays.
     const std::string own = runsUnderWow64() ? "32" : "64";
     const std::string wide = windowsIs64Bit() ? "64" : own;
+    EXPECT_THAT((std::vector{RK_REG_VIEW_DEFAULT, RK_REG_VIEW_32, RK_REG_VIEW_64}), testing::ElementsAre(0, 1, 2));
     const std::pair<int, std::string> cases[] = {{0, wide}, {1, own}, {2, wide}, {7, wide}};
     for (const auto& [view, text] : cases) {
         SCOPED_TRACE(view);

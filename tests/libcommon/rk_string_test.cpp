@@ -7,34 +7,76 @@
 #include <vector>
 
 #include "libcommon/ansi_text.h"
+#include "libcommon/rk_alloc.h"
 #include "libcommon/rk_list.h"
 #include "libcommon/rk_status.h"
+#include "libcommon/scoped.h"
+#include "support/log_capture.h"
 
 namespace {
 
 using testing::ElementsAre;
 using Strings = std::vector<std::string>;
 
-TEST(Status, EveryNumberHasAText) {
-    const std::pair<int, const char*> table[] = {
-        {0, "Operation Success."},
-        {-1, "Operation Failed."},
-        {-2, "Certificate Security verification error"},
-        {-3, "General Error."},
-        {-4, "No such entry."},
-        {-5, "Entry already exists."},
-        {-6, "Table is full."},
-        {-7, "Permission denied."},
-        {-8, "Invalid parameter."},
-        {-9, "Cannot allocate necessary memory."},
-        {-10, "Largest error number."},
+TEST(Status, EveryNumberHasItsNameAndItsText) {
+    const struct {
+        int named, number;
+        const char* text;
+    } table[] = {
+        {RK_OK, 0, "Operation Success."},
+        {RK_FAILED, -1, "Operation Failed."},
+        {RK_E_CERTIFICATE, -2, "Certificate Security verification error"},
+        {RK_E_GENERAL, -3, "General Error."},
+        {RK_E_NO_ENTRY, -4, "No such entry."},
+        {RK_E_EXISTS, -5, "Entry already exists."},
+        {RK_E_TABLE_FULL, -6, "Table is full."},
+        {RK_E_PERMISSION, -7, "Permission denied."},
+        {RK_E_INVALID_PARAMETER, -8, "Invalid parameter."},
+        {RK_E_NO_MEMORY, -9, "Cannot allocate necessary memory."},
+        {RK_E_LARGEST, -10, "Largest error number."},
+        {RK_YES, 0, "Operation Success."},
+        {RK_NO, -1, "Operation Failed."},
     };
-    for (const auto& [code, text] : table) {
-        EXPECT_STREQ(rk_strerror(code), text) << code;
+    for (const auto& [named, number, text] : table) {
+        EXPECT_EQ(named, number) << text;
+        EXPECT_STREQ(rk_strerror(number), text) << number;
     }
     for (const int unknown : {1, -11, INT_MIN}) {
         EXPECT_STREQ(rk_strerror(unknown), "Error mapping error code to string");
     }
+}
+
+TEST(Status, TheLastErrorHasTheSystemsTextOrComesBack) {
+    const LogCapture log;
+    char text[256] = "unchanged";
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(rk_last_strerror(text, sizeof text), RK_OK);
+    EXPECT_STRNE(text, "unchanged");
+    EXPECT_STRNE(text, "");
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+
+    rk_strlcpy(text, "unchanged", sizeof text);
+    EXPECT_EQ(rk_last_strerror(nullptr, sizeof text), RK_OK);
+    EXPECT_EQ(rk_last_strerror(text, 0), RK_OK);
+    EXPECT_STREQ(text, "unchanged");
+    EXPECT_THAT(log.messages(), testing::IsEmpty());
+
+    constexpr DWORD kWithoutText = 0x20001234;  // Of an application, not of the system.
+    SetLastError(kWithoutText);
+    EXPECT_EQ(rk_last_strerror(text, sizeof text), static_cast<int>(kWithoutText));
+    EXPECT_STREQ(text, "");
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(testing::StartsWith("retrieving error string failed with errno=")));
+}
+
+TEST(AllocationHooks, EachGivenHookReplacesItsOwnAndAMissingOneKeepsIt) {
+    static std::string copied;
+    rk_set_alloc_hooks(nullptr, nullptr, [](const char* text) { return copied = text, _strdup("hooked"); });
+    const ScopeExit restore{[] { rk_set_alloc_hooks(nullptr, nullptr, _strdup); }};
+    rk_set_alloc_hooks(nullptr, free, nullptr);
+    char* const copy = rk_strdup("abc");
+    EXPECT_STREQ(copy, "hooked");
+    EXPECT_EQ(copied, "abc");
+    rk_free(copy);
 }
 
 TEST(CStrings, CopyAndAppendCutAndTerminate) {
@@ -83,8 +125,12 @@ TEST(CStrings, TestsAndComparisonsAcceptNull) {
     EXPECT_EQ(rk_str_has_blank("a b"), 1);
     EXPECT_EQ(rk_str_has_blank("a\tb"), 0);
     EXPECT_EQ(rk_stricmp("aB", "Ab"), 0);
+    EXPECT_EQ(rk_wcsicmp(L"aB", L"Ab"), 0);
+    EXPECT_GT(rk_wcsicmp(L"b", L"A"), 0);
     EXPECT_EQ(rk_wcsnicmp(L"aBx", L"Aby", 2), 0);
     EXPECT_EQ(rk_stricmp(nullptr, nullptr), -1);
+    EXPECT_EQ(rk_wcsicmp(nullptr, L"a"), -1);
+    EXPECT_EQ(rk_wcsicmp(L"a", nullptr), -1);
 }
 
 TEST(CStrings, EditingInPlace) {

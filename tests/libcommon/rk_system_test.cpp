@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 
 #include "libcommon/rk_dlhandler.h"
@@ -42,26 +43,50 @@ protected:
 TEST_F(OtherWindows, HasItsName) {
     const FakeArchitecture x64{PROCESSOR_ARCHITECTURE_AMD64};
     const std::pair<Release, const char*> cases[] = {
+        {{3, 51}, "Windows NT"},
+        {{4, 0, 0, 0, VER_PLATFORM_WIN32_WINDOWS}, "Windows 95"},
         {{4, 10, 0, 0, VER_PLATFORM_WIN32_WINDOWS}, "Windows 98"},
+        {{4, 90, 0, 0, VER_PLATFORM_WIN32_WINDOWS}, "Windows ME"},
         {{4, 10}, "Windows NT"},
+        {{5, 0}, "Windows 2000"},
+        {{5, 1}, "Windows XP"},
         {{5, 2}, "Windows XP"},
         {{5, 2, VER_NT_SERVER}, "Windows Server 2003"},
         {{6, 0}, "Windows Vista"},
         {{6, 3}, "Windows 8.1"},
+        {{6, 1}, "Windows 7"},
+        {{6, 2}, "Windows 8"},
         {{6, 4}, "Windows 7"},
         {{6, 0, VER_NT_DOMAIN_CONTROLLER}, "Windows Server 2008"},
         {{6, 3, VER_NT_SERVER}, "Windows Server 2008 R2"},
         {{10, 0}, "Windows 10"},
         {{10, 1}, "Windows Unknown"},
         {{10, 0, VER_NT_SERVER}, ""},
+        {{11, 0}, ""},
         {{}, ""},
     };
     for (const auto& [given, name] : cases) {
         release = given;
         rk_os_info info{};
         EXPECT_EQ(rk_get_os_info(&info), RK_OK);
-        EXPECT_STREQ(info.name, name);
+        EXPECT_STREQ(info.name, name) << release.major << '.' << release.minor;
         EXPECT_STREQ(info.service_pack, release.major != 0 ? "Service Pack 0" : "");
+    }
+}
+
+// Only the 64-bit edition of XP has the version of Server 2003.
+TEST_F(OtherWindows, OnlyOn32BitsIs52Server2003ForAWorkstation) {
+    const std::pair<WORD, const char*> cases[] = {
+        {PROCESSOR_ARCHITECTURE_INTEL, "Windows Server 2003"},
+        {PROCESSOR_ARCHITECTURE_IA64, "Windows Server 2003"},
+        {PROCESSOR_ARCHITECTURE_AMD64, "Windows XP"},
+    };
+    release = {5, 2};
+    for (const auto& [architecture, name] : cases) {
+        const FakeArchitecture machine{architecture};
+        rk_os_info info{};
+        EXPECT_EQ(rk_get_os_info(&info), RK_OK);
+        EXPECT_STREQ(info.name, name) << architecture;
     }
 }
 
@@ -86,6 +111,8 @@ const std::pair<Release, const char*> kPassedBy[] = {
     {{5, 0}, "2000 "},
     {{5, 1}, "xp+ xp "},
     {{5, 1, VER_NT_WORKSTATION, 2}, "xp+ xpsp+ xp "},
+    {{5, 1, VER_NT_WORKSTATION, 2, VER_PLATFORM_WIN32_WINDOWS}, ""},
+    {{5, 2, VER_NT_SERVER}, "xp+ xpsp+ "},
     {{6, 0}, "xp+ xpsp+ vista vista+ "},
     {{6, 1}, "xp+ xpsp+ vista+ 7 7+ "},
     {{6, 1, VER_NT_SERVER}, "xp+ xpsp+ "},
@@ -130,6 +157,14 @@ TEST(System, TheArchitectureIsTheMachines) {
     EXPECT_EQ(rk_get_os_info(&info), RK_FAILED);
     EXPECT_EQ(rk_get_os_info(nullptr), RK_FAILED);
     EXPECT_EQ(rk_is_64bit_os(), 0);
+}
+
+// Callers of the function library compile against this layout.
+TEST(System, TheRecordHasItsFieldsInTheirSizes) {
+    EXPECT_EQ(offsetof(rk_os_info, service_pack), 255u);
+    EXPECT_EQ(offsetof(rk_os_info, architecture), 510u);
+    EXPECT_EQ(offsetof(rk_os_info, extra), 520u);
+    EXPECT_EQ(sizeof(rk_os_info), 530u);
 }
 
 TEST(System, TheArchitectureIsThatOfTheWindowsItRunsOn) {
@@ -239,6 +274,26 @@ TEST(Account, IsAdminWhenAnyGroupIsTheAdministrators) {
     }
     const EditedGroups onlyEveryone{[](TOKEN_GROUPS& list) { list.GroupCount = 1; }};
     EXPECT_EQ(rk_is_admin(), RK_NO);
+}
+
+TEST(Account, AThreadThatActsForAUserHasThatUsersGroups) {
+    HANDLE threadToken = nullptr;
+    const IMPORT_SWAP(OpenThreadToken) impersonating{[&](HANDLE, DWORD access, BOOL, HANDLE* token) {
+        const BOOL opened = OpenProcessToken(GetCurrentProcess(), access, token);
+        threadToken = *token;
+        return opened;
+    }};
+    // The user for whom the thread acts is no administrator, though the process's user is.
+    const IMPORT_SWAP(GetTokenInformation)
+        groups{[&](HANDLE token, TOKEN_INFORMATION_CLASS kind, void* block, DWORD size, DWORD* needed) {
+            const BOOL result = IMPORT_SWAP(GetTokenInformation)::real(token, kind, block, size, needed);
+            if (result && kind == TokenGroups && token == threadToken) {
+                static_cast<TOKEN_GROUPS*>(block)->GroupCount = 1;
+            }
+            return result;
+        }};
+    EXPECT_EQ(rk_is_admin(), RK_NO);
+    EXPECT_NE(threadToken, nullptr);
 }
 
 TEST(Account, HasAName) {

@@ -5,12 +5,14 @@
 #include <winsvc.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "libcommon/rk_mutex.h"
 #include "libcommon/rk_service.h"
 #include "libcommon/rk_status.h"
+#include "support/import_swap.h"
 #include "support/log_capture.h"
 #include "support/wait.h"
 
@@ -33,6 +35,7 @@ TEST(Threads, AWorkerAcknowledgesTheStopRequest) {
     Worker worker;
     EXPECT_EQ(rk_thread_join(&worker.handle), RK_FAILED);
     ASSERT_EQ(rk_thread_start(&worker.handle, Worker::run, &worker), RK_OK);
+    EXPECT_EQ(RK_THREAD_TIMEOUT, -2);
     ASSERT_TRUE(waitUntil([&] { return worker.firstWait == RK_THREAD_TIMEOUT; }));
 
     SetEvent(worker.handle.stop_event);
@@ -120,6 +123,20 @@ protected:
     LogCapture log;
 };
 
+TEST_F(Condition, FreeingClosesBothHandlesAndClearsTheSignal) {
+    rk_thread_cond_signal(&g_cond);
+    const rk_thread_cond before = g_cond;
+    EXPECT_EQ(rk_thread_cond_free(&g_cond), RK_OK);
+    for (const HANDLE closed : {before.event, before.mutex}) {
+        EXPECT_EQ(WaitForSingleObject(closed, 0), WAIT_FAILED);
+    }
+    EXPECT_EQ(g_cond.event, nullptr);
+    EXPECT_EQ(g_cond.mutex, nullptr);
+    EXPECT_EQ(g_cond.signalled, 0u);
+    EXPECT_EQ(rk_thread_cond_free(nullptr), RK_FAILED);
+    EXPECT_THAT(log.messages(), testing::ElementsAre("Invalid inputs"));
+}
+
 TEST_F(Condition, TheCallbackRunsUntilAnotherThreadSignals) {
     const std::jthread signaller{[] {
         EXPECT_TRUE(waitUntil([] { return g_calls >= 3; }));
@@ -152,6 +169,37 @@ TEST(Services, OnlyARunningServiceCounts) {
     EXPECT_EQ(rk_service_is_running("Spooler"), RK_NO);  // Installed, and stopped under Wine.
     EXPECT_EQ(rk_service_is_running("no such service"), RK_NO);
     EXPECT_EQ(rk_service_is_running(nullptr), RK_NO);
+}
+
+TEST(Services, NoStateButRunningCountsAndTheManagerIsAskedOnlyToLook) {
+    std::vector<std::string> databases;
+    std::vector<DWORD> rights;
+    const IMPORT_SWAP(OpenSCManagerA) manager{[&](const char* machine, const char* database, DWORD access) {
+        databases.emplace_back(database != nullptr ? database : "(none)");
+        rights.push_back(access);
+        return IMPORT_SWAP(OpenSCManagerA)::real(machine, database, access);
+    }};
+    const IMPORT_SWAP(OpenServiceA) service{[&](SC_HANDLE opened, const char* name, DWORD access) {
+        rights.push_back(access);
+        return IMPORT_SWAP(OpenServiceA)::real(opened, name, access);
+    }};
+    DWORD state = 0;
+    const IMPORT_SWAP(QueryServiceStatus) status{[&](SC_HANDLE, SERVICE_STATUS* answer) {
+        *answer = SERVICE_STATUS{SERVICE_WIN32_OWN_PROCESS, state, 0, 0, 0, 0, 0};
+        return TRUE;
+    }};
+    const std::pair<DWORD, int> answers[] = {
+        {SERVICE_STOPPED, RK_NO},  {SERVICE_START_PENDING, RK_NO},    {SERVICE_STOP_PENDING, RK_NO},
+        {SERVICE_RUNNING, RK_YES}, {SERVICE_CONTINUE_PENDING, RK_NO}, {SERVICE_PAUSE_PENDING, RK_NO},
+        {SERVICE_PAUSED, RK_NO},
+    };
+    for (const auto& [given, answer] : answers) {
+        state = given;
+        EXPECT_EQ(rk_service_is_running("PlugPlay"), answer) << given;
+    }
+    EXPECT_THAT(databases, testing::Each(std::string{"ServicesActive"}));
+    // Connect, enumerate services and query the lock; then query the service's status.
+    EXPECT_THAT(std::vector(rights.begin(), rights.begin() + 2), testing::ElementsAre(0x15, 0x4));
 }
 
 }  // namespace

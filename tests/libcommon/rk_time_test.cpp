@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <vector>
 
 #include "libcommon/rk_status.h"
+#include "support/crt_time_zone.h"
 #include "support/import_swap.h"
 
 namespace {
@@ -67,6 +69,19 @@ TEST(Time, TextsAreInLocalTimeAndWorkBeyond2038) {
     EXPECT_EQ(rk_strftime_local(-1, 0, "%Y"), nullptr);
 }
 
+// 2027-03-06 23:35:07 UTC is already the next morning in Adelaide.
+TEST(Time, TextsShowTheTimeOfTheLocalZone) {
+    constexpr int32_t kSeconds = 1804376107;
+    const CrtTimeZone adelaide{"ADL-9:30"};
+    char text[40];
+    uint32_t length = 0;
+    EXPECT_EQ(rk_format_log_time(kSeconds * 1000ULL + 42, text, sizeof text, &length), RK_OK);
+    EXPECT_STREQ(text, "Sun Mar 07 09:05:07.042 2027");
+    EXPECT_STREQ(rk_ctime(kSeconds), "Sun Mar 07 09:05:07 2027");
+    EXPECT_STREQ(rk_strftime_local(kSeconds, 0, "%Y-%m-%d %H:%M:%S"), "2027-03-07 09:05:07");
+    EXPECT_STREQ(rk_strftime_local(0, 0, "%Y-%m-%d %H:%M"), "1970-01-01 09:30");
+}
+
 TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
     SYSTEMTIME now{2026, 12, 0, 18, 21, 30, 0, 0};
     const IMPORT_SWAP(GetSystemTime) clock{[&](SYSTEMTIME* out) { *out = now; }};
@@ -79,6 +94,13 @@ TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
     EXPECT_EQ(rk_sleep(0), RK_FAILED);
     EXPECT_EQ(rk_sleep_seconds(-1), RK_FAILED);
     EXPECT_EQ(rk_sleep(1), RK_OK);
+
+    std::vector<DWORD> slept;
+    const IMPORT_SWAP(Sleep) spy{[&](DWORD milliseconds) { slept.push_back(milliseconds); }};
+    EXPECT_EQ(rk_sleep(2), RK_OK);
+    EXPECT_EQ(rk_sleep_seconds(3), RK_OK);
+    EXPECT_EQ(rk_sleep_seconds(0), RK_FAILED);
+    EXPECT_EQ(slept, (std::vector<DWORD>{2, 3000}));
 }
 
 }  // namespace

@@ -47,6 +47,16 @@ TEST(InteractiveUser, IsTheFirstActiveThenTheConsolesThenAnyWithAToken) {
     }
 }
 
+TEST(InteractiveUser, OnlyTheActiveStateIsActive) {
+    for (int state = WTSActive; state <= WTSInit; ++state) {
+        const FakeSessions sessions{{{2, WTS_CONNECTSTATE_CLASS(state), L"user"}}};
+        uint32_t id = 99;
+        const bool active = state == 0;
+        EXPECT_EQ(getFirstActiveSession(&id), active ? RK_OK : RK_E_GENERAL) << state;
+        EXPECT_EQ(id, active ? 2u : 99u) << state;
+    }
+}
+
 TEST(InteractiveUser, IsFoundAtTheConsoleWhenSessionsCannotBeListed) {
     const LogCapture log;
     const IMPORT_SWAP(WTSEnumerateSessionsW) noService{[](auto...) {

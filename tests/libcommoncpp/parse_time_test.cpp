@@ -55,6 +55,19 @@ TEST(ParseTime, ReadsDatesAndTimes) {
     });
 }
 
+TEST(ParseTime, EveryMonthHasItsNumber) {
+    const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
+                                 "July",    "August",   "September", "October", "November", "December"};
+    for (int month = 0; month < 12; ++month) {
+        tm abbreviated{};
+        tm full{};
+        EXPECT_NE(ParseTime(std::string(names[month], 3).c_str(), "%b", &abbreviated), nullptr);
+        EXPECT_NE(ParseTime(names[month], "%B", &full), nullptr);
+        EXPECT_EQ(abbreviated.tm_mon, month) << names[month];
+        EXPECT_EQ(full.tm_mon, month) << names[month];
+    }
+}
+
 TEST(ParseTime, MatchesLiteralsAndStopsWithTheText) {
     expectOutcomes({
         {"2024", "%Y-%m", "year=124 []"},

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <optional>
-#include <regex>
 
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
@@ -15,6 +14,7 @@
 #include "libqelcommon/veskutil.h"
 #include "support/built_files.h"
 #include "support/config_file.h"
+#include "support/crt_time_zone.h"
 #include "support/fake_sessions.h"
 #include "support/log_capture.h"
 #include "support/test_child.h"
@@ -27,11 +27,12 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
-constexpr char kStamp[] = "_[0-9]{4}_[0-9]{4}";
-
-// Google Test's own expressions lack classes and counts on Windows.
-auto MatchesRegex(const std::string& pattern) {
-    return testing::Truly([pattern](const std::string& text) { return std::regex_match(text, std::regex{pattern}); });
+// Stops the clock at 2027-03-06 23:35:07 UTC, which is already the next morning in Adelaide.
+auto morningInAdelaide() {
+    return IMPORT_SWAP(_time64){[](__time64_t* out) {
+        constexpr __time64_t kNow = 1804376107;
+        return out != nullptr ? *out = kNow : kNow;
+    }};
 }
 
 class VeskCollector : public testing::Test {
@@ -74,6 +75,7 @@ protected:
 };
 
 TEST_F(VeskCollector, OnlyWholeNamesOfTheRightCaseAreBundles) {
+    EXPECT_EQ(folder, config.folders().path(CSIDL_LOCAL_APPDATA) + "\\Tarvo\\Tarvo Veltrapass Quennic");
     for (const char* name :
          {"AutoVESKBundle.zip", "AutoVESKBundle_1_2_3.zip", "autoveskbundle_1219_1153.zip",
           "AutoVESKBundle_1219_1153.ZIP", "AutoVESKBundle_1219_1153.zip.tmp", "xAutoVESKBundle.zip"}) {
@@ -116,6 +118,7 @@ TEST_F(VeskCollector, ACountOfZeroTurnsItOff) {
     addBundle("AutoVESKBundle.zip", 0);
     const CAutomatedVESKCollector collector{StoragePath::kRootModule, false};
     EXPECT_FALSE(collector.isEnabled());
+    EXPECT_EQ(QEL_E_NOTHING_TO_DO, -11);
     EXPECT_EQ(collector.collect(), QEL_E_NOTHING_TO_DO);
     EXPECT_EQ(collector.executeAddons({{"cmd /c echo"}}), QEL_E_NOTHING_TO_DO);
     EXPECT_THAT(names(), ElementsAre("AutoVESKBundle.zip"));
@@ -140,8 +143,9 @@ TEST_F(VeskCollector, AMissingToolFailsAfterThePruning) {
 // The one test that installs the tool where the collector looks for it, so that no other sees it.
 TEST_F(VeskCollector, PrunesToTheCountThenTheMakersToolWritesTheNewBundleAsEitherUser) {
     const TimeStampSwap timeStamps;
-    // 2027-01-15 12:59:59 UTC, a second before a new minute in every time zone. The bundles made now and
-    // after it are named for January, before the kept ones, and for two different minutes.
+    // 2027-01-15 12:59:59 UTC, a second before a new minute. The bundles made now and after it are named
+    // for January, before the kept ones, and for two different minutes of Adelaide's evening.
+    const CrtTimeZone adelaide{"ADL-9:30"};
     std::atomic<__time64_t> clock = 1800017999;
     const IMPORT_SWAP(_time64) clocked{[&](__time64_t* out) {
         const __time64_t now = clock;
@@ -166,13 +170,13 @@ TEST_F(VeskCollector, PrunesToTheCountThenTheMakersToolWritesTheNewBundleAsEithe
     EXPECT_EQ(started, 1);
     EXPECT_TRUE(log.has(RK_INFO, "launched VeskCLI "));
     // The one bundle beside the two that were kept, once the tool has given it its name; else "".
-    const std::regex stamped{std::string{"AutoVESKBundle"} + kStamp + "\\.zip"};
+    std::string expected = "AutoVESKBundle_0115_2229.zip";
     const auto newBundle = [&] {
         std::vector<std::string> found = names();
         const size_t kept = std::erase_if(found, [](const std::string& name) {
             return name == "AutoVESKBundle_04.zip" || name == "AutoVESKBundle_05.zip";
         });
-        const bool finished = kept == 2 && found.size() == 1 && std::regex_match(found[0], stamped);
+        const bool finished = kept == 2 && found.size() == 1 && found[0] == expected;
         return finished ? folder + '\\' + found[0] : std::string{};
     };
     std::string bundle;
@@ -183,16 +187,17 @@ TEST_F(VeskCollector, PrunesToTheCountThenTheMakersToolWritesTheNewBundleAsEithe
 
     // The folder of the logged-on user has a blank in its path, which the quotes keep in one argument.
     ASSERT_TRUE(DeleteFileA(bundle.c_str()));
-    const std::string first = bundle;
     clock += 2;
+    expected = "AutoVESKBundle_0115_2230.zip";
     const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
     EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, true).collect(), RK_OK);
     EXPECT_TRUE(waitUntil(newBundleRead)) << testing::PrintToString(names());
     EXPECT_EQ(content.value_or("").substr(0, 2), "PK");
-    EXPECT_NE(bundle, first);
 }
 
 TEST_F(VeskCollector, AnAddOnsOutputIsStoredBesideTheBundles) {
+    const auto clock = morningInAdelaide();
+    const CrtTimeZone adelaide{"ADL-9:30"};
     const TestChild child{"ipconfig.exe"};
     child.setOutput("address");
     const std::string command = '"' + std::string{child.path()} + "\" --print";
@@ -205,18 +210,20 @@ TEST_F(VeskCollector, AnAddOnsOutputIsStoredBesideTheBundles) {
     // The program is named by the quoted path, which holds a blank.
     const std::vector<std::string> files = names();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_THAT(files[0], MatchesRegex(std::string{"VeskAddon_ipconfig\\.exe"} + kStamp + "\\.log"));
+    EXPECT_EQ(files[0], "VeskAddon_ipconfig.exe_0307_0905.log");
     EXPECT_EQ(readFile(folder + '\\' + files[0]), command + "\naddress\n");
 }
 
-TEST(VeskTime, TheBundleStampHasMonthDayHourAndMinute) {
+TEST(VeskTime, TheStampIsTheLocalMonthDayHourAndMinute) {
+    const auto clock = morningInAdelaide();
+    const CrtTimeZone adelaide{"ADL-9:30"};
     tm now{};
     ASSERT_EQ(GetCurrentLocalTime(&now), RK_OK);
+    EXPECT_THAT((std::vector{now.tm_year, now.tm_mon, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec}),
+                ElementsAre(127, 2, 7, 9, 5, 7));
     EXPECT_EQ(GetCurrentLocalTime(nullptr), RK_E_INVALID_PARAMETER);
-    const std::string stamp = GetTimeStamp(static_cast<int32_t>(TimeStampMode::Bundle));
-    EXPECT_THAT(stamp, MatchesRegex(kStamp));
-    EXPECT_EQ(std::stoi(stamp.substr(1, 2)), now.tm_mon + 1);
-    EXPECT_THAT(GetTimeStamp(static_cast<int32_t>(TimeStampMode::Text)), MatchesRegex("[A-Z][a-z]{2} .*\n"));
+    EXPECT_EQ(GetTimeStamp(static_cast<int32_t>(TimeStampMode::Bundle)), "_0307_0905");
+    EXPECT_EQ(GetTimeStamp(static_cast<int32_t>(TimeStampMode::Text)), "Sun Mar 07 09:05:07 2027\n");
 }
 
 }  // namespace

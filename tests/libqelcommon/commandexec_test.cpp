@@ -76,6 +76,14 @@ TEST(CommandExec, RefusesWhatItCannotRun) {
     EXPECT_EQ(CCommandExec{}.ExecuteCommand(&response), QEL_E_NOTHING_TO_DO);
     std::list<std::string> lines;
     EXPECT_EQ(CCommandExec::ExecuteLines(nullptr, &lines), RK_E_INVALID_PARAMETER);
+
+    const IMPORT_SWAP(CreatePipe) noPipe{[](auto...) {
+        SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+        return FALSE;
+    }};
+    EXPECT_EQ(CCommandExec::Execute("cmd /c echo", &response), RK_E_INVALID_PARAMETER);
+    EXPECT_EQ(response, "kept");
+    EXPECT_TRUE(log.has(RK_ERROR, "CreatePipe"));
 }
 
 TEST(CommandExec, TheStoredCommandGivesItsLines) {

@@ -140,6 +140,36 @@ TEST_F(Configuration, ANumberIsDigitsThatFitAndIsReadAnewEachTime) {
     }
 }
 
+// With a byte-order mark, a declaration, line ends of two characters and indented elements. A line
+// end inside an element stays part of its value.
+TEST_F(Configuration, AFileAsWindowsEditorsWriteItIsRead) {
+    writeFile(file.path(),
+              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+              "<cfg>\r\n"
+              "\t<VeskCount>7 \t</VeskCount>\r\n"
+              "\t<LogTrace>1\r\n\t</LogTrace>\r\n"
+              "\t<DiscoveryHost>psn.example.com  </DiscoveryHost>\r\n"
+              "</cfg>\r\n");
+    EXPECT_THAT(number(13), Pair(2, 7));
+    EXPECT_THAT(text(4), Pair(2, "psn.example.com"));
+    EXPECT_THAT(number(6), Pair(1, 0));
+    EXPECT_THAT(
+        log.messages(RK_WARN | RK_ERROR),
+        ElementsAre("The cfg parameter for numeric value LogTrace was invalid. Using default. (XML was 1\r\n)"));
+}
+
+// A host without a console may have no standard input, and then a file opened first takes its number 0.
+TEST_F(Configuration, TheFileIsReadAlsoAsTheFirstDescriptor) {
+    file.set("<VeskCount>7</VeskCount>");
+    const int input = _dup(0);
+    ASSERT_EQ(_close(0), 0);
+    const ScopeExit restore{[&] {
+        _dup2(input, 0);
+        _close(input);
+    }};
+    EXPECT_THAT(number(13), Pair(2, 7));
+}
+
 TEST_F(Configuration, TextsAndUnknownIds) {
     file.set("<DiscoveryHost> a b </DiscoveryHost><GracePeriodStartTitle/>");
     EXPECT_THAT(text(4, "mine"), Pair(2, "a b"));

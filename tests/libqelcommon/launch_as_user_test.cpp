@@ -9,6 +9,7 @@
 #include "libqelcommon/miscutils.h"
 #include "support/fake_sessions.h"
 #include "support/log_capture.h"
+#include "support/open_handles.h"
 #include "support/test_child.h"
 #include "support/time_stamp_swap.h"
 
@@ -43,6 +44,16 @@ TEST_F(LaunchAsUser, StartsTheSignedProgramHiddenInTheUsersSession) {
         EXPECT_EQ(report.arguments, arguments);
     }
     EXPECT_EQ(log.messages(RK_WARN)[0], "Failed to set required token privileges") << "a test runs as a user";
+}
+
+TEST_F(LaunchAsUser, GivesBackTheHandlesOfWhatItStarts) {
+    const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+    const auto round = [&] {
+        uint32_t pid = 0;
+        ASSERT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_OK);
+        child.awaitReport();
+    };
+    EXPECT_EQ(handlesLostBy(round), 0);
 }
 
 TEST_F(LaunchAsUser, TheVerifiedProgramCannotBeSwappedBeforeItStarts) {
@@ -89,6 +100,9 @@ TEST_F(LaunchAsUser, ALineThatDoesNotFitIsNotRunCut) {
 }
 
 TEST(UsbStatus, TellsTheBusOfAVolume) {
+    for (const auto& [named, number] : {std::pair{kVolumeOnUsb, 0}, {kVolumeBlocked, 1}, {kVolumeOther, 2}}) {
+        EXPECT_EQ(named, number);
+    }
     LogCapture log;
     EXPECT_EQ(GetUSBStatus("Q:"), kVolumeOther);
     EXPECT_TRUE(log.has(RK_WARN, "Error 0x2 while calling CreateFile"));
@@ -103,7 +117,12 @@ TEST(UsbStatus, TellsTheBusOfAVolume) {
         std::vector<std::string> records;
     } cases[] = {
         {TRUE, BusTypeUsb, kVolumeOnUsb, {"USB device found at C:"}},
+        {TRUE, BusTypeUnknown, kVolumeOther, {}},
+        {TRUE, BusTypeFibre, kVolumeOther, {}},
+        {TRUE, BusTypeRAID, kVolumeOther, {}},
         {TRUE, BusTypeSata, kVolumeOther, {}},
+        {TRUE, BusTypeSd, kVolumeOther, {}},
+        {TRUE, BusTypeNvme, kVolumeOther, {}},
         {FALSE, BusTypeUsb, kVolumeOther, {"Error 0x1 while calling DeviceIoControl for Drive C: "}},
     };
     for (const auto& [answered, bus, status, records] : cases) {
@@ -121,17 +140,27 @@ TEST(UsbStatus, TellsTheBusOfAVolume) {
     }
 }
 
-TEST(UsbStatus, AVolumeThatRefusesBothWaysIsBlocked) {
-    const LogCapture log;
-    std::vector<DWORD> asked;
-    const IMPORT_SWAP(CreateFileW) denied{[&](const wchar_t*, DWORD access, auto...) {
-        asked.push_back(access);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
+// A volume that cannot be read may still be written, and then its bus is asked.
+TEST(UsbStatus, OnlyAVolumeThatRefusesBothWaysIsBlocked) {
+    const IMPORT_SWAP(DeviceIoControl) onUsb{[](HANDLE, DWORD, void*, DWORD, void* out, auto...) {
+        static_cast<STORAGE_DEVICE_DESCRIPTOR*>(out)->BusType = BusTypeUsb;
+        return TRUE;
     }};
-    EXPECT_EQ(GetUSBStatus("E:"), kVolumeBlocked);
-    EXPECT_THAT(asked, ElementsAre(GENERIC_READ, GENERIC_WRITE));
-    EXPECT_TRUE(log.has(RK_WARN, "Found a blocked volume at E: "));
+    for (const bool writable : {false, true}) {
+        const LogCapture log;
+        std::vector<DWORD> asked;
+        const IMPORT_SWAP(CreateFileW) denied{[&](const wchar_t* name, DWORD access, auto... rest) {
+            asked.push_back(access);
+            if (writable && access == GENERIC_WRITE) {
+                return IMPORT_SWAP(CreateFileW)::real(name, access, rest...);
+            }
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }};
+        EXPECT_EQ(GetUSBStatus("C:"), writable ? kVolumeOnUsb : kVolumeBlocked);
+        EXPECT_THAT(asked, ElementsAre(GENERIC_READ, GENERIC_WRITE));
+        EXPECT_EQ(log.has(RK_WARN, "Found a blocked volume at C: "), !writable);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,16 @@ protected:
     LogCapture log;
 };
 
+TEST(LogLevels, EachHasItsNumber) {
+    const std::pair<int, int> levels[] = {
+        {RK_OFF, 0},    {RK_ERROR, 1},    {RK_WARN, 2},     {RK_INFO, 4}, {RK_DEBUG, 8},
+        {RK_TRACE, 16}, {RK_ENCRYPT, 32}, {RK_VERBOSE, 64}, {RK_ALL, 95},
+    };
+    for (const auto& [named, number] : levels) {
+        EXPECT_EQ(named, number);
+    }
+}
+
 TEST_F(MiscUtils, TheConfigurationTrimsTheLevelsAndLimitsTheFile) {
     constexpr int kOldLimit = 777;
     const struct {
@@ -90,8 +100,22 @@ TEST_F(MiscUtils, AsModeIsOffOnlyForTheExactFirstLine) {
                 ElementsAre("VTAS: Error while writting to file", "VTAS: Could not open VTAS config mode file"));
 
     const std::string path = config.productFolder() + "\\logs\\vtasmode.config";
-    const std::pair<const char*, bool> cases[] = {
-        {"ASMode=0\r\nmore", false}, {"ASMode=0 ", true}, {"ASMode=1", true}, {"", true}, {"\nASMode=0", true}};
+    using namespace std::string_literals;
+    const std::pair<std::string, bool> cases[] = {
+        {"ASMode=0\r\nmore", false},
+        {"ASMode=0\r\n", false},
+        {"ASMode=0 ", true},
+        {"ASMode=1", true},
+        {"", true},
+        {"\nASMode=0", true},
+        {"\xEF\xBB\xBF"
+         "ASMode=0",
+         true},  // A byte-order mark is part of the first line.
+        {"\xFF\xFE"
+         "A\0S\0M\0o\0d\0e\0=\0"
+         "0\0"s,
+         true},
+    };
     for (const auto& [content, enabled] : cases) {
         writeFile(path, content);
         EXPECT_EQ(IsVTASModeEnabled(), enabled) << content;
@@ -125,6 +149,10 @@ TEST_F(MiscUtils, TheComplianceModulesVersionComesFromItsManifest) {
         EXPECT_EQ(GetInstalledComplianceModuleVersion(), version);
         EXPECT_EQ(IsComplianceModuleVersion3(), version == "3.1.2");
     }
+    writeFile(path,
+              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<vpn>\r\n"
+              "  <file version=\"3.4\"/>\r\n</vpn>\r\n");
+    EXPECT_EQ(GetInstalledComplianceModuleVersion(), "3.4");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <winioctl.h>
 
+#include <map>
+
 #include "libcommon/rk_path.h"
 #include "libcommon/scoped.h"
 #include "libqelcommon/miscutils.h"
@@ -97,7 +99,39 @@ TEST_F(Zip, AFileIsLargeFromTheFirstSizeThatTheOldFormatCannotHold) {
     }
 }
 
+// An entry keeps the local time at which its file was last written, to two seconds, as DOS dates
+// are. The tests run again in Adelaide, where 2027-03-06 23:35:07 UTC is already the next morning.
+TEST_F(Zip, AnEntryIsDatedWithTheLocalTimeOfTheLastWrite) {
+    TIME_ZONE_INFORMATION zone{};
+    GetTimeZoneInformation(&zone);
+    const std::map<LONG, std::pair<uint32_t, std::string>> expectedByBias = {
+        {0, {0x5E66BC63, bytes("63bc 665e")}},     // 2027-03-06 23:35:06
+        {-570, {0x5E6748A3, bytes("a348 675e")}},  // 2027-03-07 09:05:06
+    };
+    ASSERT_TRUE(expectedByBias.contains(zone.Bias)) << "no expectation for a bias of " << zone.Bias;
+    const auto& [dosDateTime, headerBytes] = expectedByBias.at(zone.Bias);
+
+    const std::string file = folder.write("logs\\a.log", "a");
+    {
+        const UniqueHandle entry{
+            CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+        constexpr uint64_t kTicks = (1804376107 + 11644473600ULL) * 10'000'000;  // In 100 ns since 1601.
+        const FILETIME written{static_cast<DWORD>(kTicks), static_cast<DWORD>(kTicks >> 32)};
+        ASSERT_TRUE(SetFileTime(entry.get(), nullptr, nullptr, &written));
+    }
+    uint32_t time = 99;
+    GetFileDosTime(std::wstring(file.begin(), file.end()).c_str(), &time);
+    EXPECT_EQ(time, dosDateTime);
+    ASSERT_EQ(ZipDirectory(logs, archive, ""), 0);
+    EXPECT_EQ(readFile(archive).substr(10, 4), headerBytes) << "the local header's time and date";
+
+    time = 99;
+    GetFileDosTime(L"no such file", &time);
+    EXPECT_EQ(time, 99u);
+}
+
 TEST(PathVariables, OnlyALeadingVariableIsReplaced) {
+    EXPECT_EQ(kNoSpecialFolder, -5);
     ShellFolders folders;
     const std::string windows = folders.path(CSIDL_WINDOWS);
     const std::pair<std::string, std::string> cases[] = {

@@ -33,6 +33,28 @@ protected:
     LogCapture log;
 };
 
+TEST(RsaIds, EachHasItsNumber) {
+    const std::pair<int, int> ids[] = {
+        {RK_PADDING_PKCS1, 1}, {RK_PADDING_SSLV23, 2},     {RK_PADDING_NONE, 3}, {RK_PADDING_OAEP, 4},
+        {RK_PADDING_X931, 5},  {RK_HASH_SHA1, 0},          {RK_HASH_SHA256, 1},  {RK_HASH_SHA256_WITH_RSA, 2},
+        {RK_HASH_MD5, 3},      {RK_ACRYPT_SIZE_GIVEN, -8},
+    };
+    for (const auto& [named, number] : ids) {
+        EXPECT_EQ(named, number);
+    }
+}
+
+TEST_F(Rsa, AnEmptyMessageComesBackEmpty) {
+    const std::string sealed = run(rk_acrypt_encrypt_oneshot_withPrivateKey, "", keys.privatePem(), 1);
+    ASSERT_EQ(sealed.size(), size_t{TestKeys::kSize});
+    std::string to(TestKeys::kSize, 'x');
+    uint32_t size = 99;
+    EXPECT_EQ(rk_acrypt_decrypt_oneshot_withPublicKey(static_cast<int>(sealed.size()), asBytes(sealed), asBuffer(to),
+                                                      &size, keys.publicPem(), 1),
+              RK_OK);
+    EXPECT_EQ(size, 0u);
+}
+
 TEST_F(Rsa, EncryptionUsesThePaddingThatTheIdNames) {
     EXPECT_EQ(keys.decrypt(encrypt(secret, 4), RSA_PKCS1_OAEP_PADDING), secret);
     EXPECT_EQ(keys.decrypt(encrypt(secret, 1), RSA_PKCS1_PADDING), secret);

@@ -82,6 +82,14 @@ TEST(Cipher, AHandleNeedsAnInitAndKeepsNothingFromTheLastOne) {
     ASSERT_EQ(rk_crypt_encrypt_init(handle.get(), asBytes(kKey), 32, nullptr, 0), RK_OK);
     ASSERT_EQ(update(), RK_OK);
     EXPECT_EQ(out.substr(0, length), run(kEncrypt, kPlain, kKey, std::string(16, '\0'))->substr(0, 16));
+
+    // One byte is enough to go in; none is not.
+    EXPECT_EQ(rk_crypt_encrypt_update(handle.get(), asBuffer(out), &length, asBytes(kPlain), 1), RK_OK);
+    EXPECT_EQ(rk_crypt_encrypt_update(handle.get(), asBuffer(out), &length, asBytes(kPlain), 0), RK_FAILED);
+    // A key that is not there is refused, whatever length it is said to have.
+    EXPECT_EQ(
+        rk_crypt_encrypt_buffer_oneshot(0, nullptr, 32, asBytes(kIv), 16, asBytes(kPlain), 32, asBuffer(out), &length),
+        RK_FAILED);
 }
 
 class CipherFiles : public testing::Test {

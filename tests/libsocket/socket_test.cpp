@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <iphlpapi.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -187,6 +189,13 @@ TEST_F(Sockets, AServerFindsTheProcessOfItsClient) {
     EXPECT_EQ(peer.pid, GetCurrentProcessId());
     EXPECT_EQ(peer.path, builtFile("libsocket_tests.exe"));
     EXPECT_EQ(std::to_string(port), portOf(connection.client));
+
+    // A peer that is gone from the process list by now has an empty path, whatever the record held.
+    const IMPORT_SWAP(CreateToolhelp32Snapshot) noList{[](auto...) { return INVALID_HANDLE_VALUE; }};
+    std::fill(std::begin(peer.path), std::end(peer.path), 'x');
+    ASSERT_EQ(socket_get_peer_process_info(connection.server.get(), &peer, &port), SOCKET_OK);
+    EXPECT_EQ(peer.pid, GetCurrentProcessId());
+    EXPECT_STREQ(peer.path, "");
 }
 
 constexpr DWORD kServerPid = 0x7FFFFFF0;
@@ -299,24 +308,28 @@ TEST(SocketStartUp, AnotherWinsockVersionIsGivenBack) {
     EXPECT_EQ(cleanups, 1);
 }
 
-TEST(SocketErrors, EveryCodeHasItsTextAndEveryWinsockErrorItsCode) {
-    const std::pair<int, const char*> texts[] = {
-        {0, "Success"},
-        {-1, "Generic Error"},
-        {-2, "Invalid Address"},
-        {-3, "Invalid Parameter"},
-        {-4, "Access Denied"},
-        {-5, "Address in use"},
-        {-6, "Connection Aborted"},
-        {-7, "Interrupted"},
-        {-8, "Connection refused"},
-        {-9, "Host unreachable"},
-        {-10, "Bad peer"},
-        {-11, "Try again"},
-        {-12, "No Memory"},
+TEST(SocketErrors, EveryCodeHasItsNameAndTextAndEveryWinsockErrorItsCode) {
+    const struct {
+        int named, number;
+        const char* text;
+    } texts[] = {
+        {SOCKET_OK, 0, "Success"},
+        {SOCKET_E_GENERIC, -1, "Generic Error"},
+        {SOCKET_E_INVALID_ADDRESS, -2, "Invalid Address"},
+        {SOCKET_E_INVALID_PARAMETER, -3, "Invalid Parameter"},
+        {SOCKET_E_ACCESS_DENIED, -4, "Access Denied"},
+        {SOCKET_E_ADDRESS_IN_USE, -5, "Address in use"},
+        {SOCKET_E_CONNECTION_ABORTED, -6, "Connection Aborted"},
+        {SOCKET_E_INTERRUPTED, -7, "Interrupted"},
+        {SOCKET_E_CONNECTION_REFUSED, -8, "Connection refused"},
+        {SOCKET_E_HOST_UNREACHABLE, -9, "Host unreachable"},
+        {SOCKET_E_BAD_PEER, -10, "Bad peer"},
+        {SOCKET_E_TRY_AGAIN, -11, "Try again"},
+        {SOCKET_E_NO_MEMORY, -12, "No Memory"},
     };
-    for (const auto& [code, text] : texts) {
-        EXPECT_STREQ(socketErrCode2Str(code), text) << code;
+    for (const auto& [named, number, text] : texts) {
+        EXPECT_EQ(named, number) << text;
+        EXPECT_STREQ(socketErrCode2Str(number), text) << number;
     }
 
     // Each code with the Winsock errors that give it; the generic error with neighbours of those.

@@ -10,7 +10,7 @@
 
 struct ChildReport {
     uint32_t pid = 0;
-    int showMode = 0;
+    int showMode = 0;  // That of the first window: SW_SHOWDEFAULT when the launcher asked for none.
     std::string commandLine;
     std::vector<std::string> arguments;  // As the C runtime found them, without the program.
 };

@@ -118,6 +118,28 @@ TEST(XmlMap, MalformedDocumentsAreParseErrors) {
     EXPECT_EQ(parseFailure("<!-- only -->"), "parse error Null element");
 }
 
+TEST(XmlMap, EachKindOfFailureHasItsCodeAndText) {
+    const struct {
+        int32_t named, number;
+        const char* message;
+    } kinds[] = {
+        {XmlMapException::kParseError, 0, "parse error text"},
+        {XmlMapException::kMissingKey, 1, "missing key 'text'"},
+        {XmlMapException::kNoMemory, 2, "memory error"},
+    };
+    for (const auto& [named, number, message] : kinds) {
+        EXPECT_EQ(named, number) << message;
+        EXPECT_EQ(XmlMapException(number, "text").message(), message);
+    }
+    EXPECT_EQ(XmlMapException(3, "text").message(), "");
+    try {
+        XmlMapHandle{"<cfg><A><B>x</B></A></cfg>"}.getValue("A");
+        ADD_FAILURE() << "no failure";
+    } catch (const XmlMapException& failure) {
+        EXPECT_EQ(failure.m_code, 1);
+    }
+}
+
 TEST(XmlMap, DeepNestingFailsHoweverItIsDisguised) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "<a>"},

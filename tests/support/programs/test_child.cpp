@@ -41,7 +41,8 @@ void report(int argc, wchar_t** argv) {
     const OwnFile unfinished{L".tmp"};
     const HANDLE file = unfinished.open(GENERIC_WRITE, CREATE_ALWAYS);
     writeField(file, GetCurrentProcessId());
-    writeField(file, startup.wShowWindow);
+    // Without its flag the show mode is not looked at, and a window opens as the system's default.
+    writeField(file, startup.dwFlags & STARTF_USESHOWWINDOW ? startup.wShowWindow : SW_SHOWDEFAULT);
     writeField(file, GetCommandLineW());
     for (int i = 1; i < argc; ++i) {
         writeField(file, argv[i]);
