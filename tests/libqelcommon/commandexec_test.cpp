@@ -79,6 +79,7 @@ TEST(CommandExec, RefusesWhatItCannotRun) {
     }
     EXPECT_EQ(response, "kept");
     EXPECT_EQ(CCommandExec{}.ExecuteCommand(&response), QEL_E_NOTHING_TO_DO);
+    EXPECT_EQ(QEL_E_NOTHING_TO_DO, -11) << "callers know nothing to do by its number";
     std::list<std::string> lines;
     EXPECT_EQ(CCommandExec::ExecuteLines(nullptr, &lines), RK_E_INVALID_PARAMETER);
 }

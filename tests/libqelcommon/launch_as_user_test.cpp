@@ -9,6 +9,7 @@
 #include "libqelcommon/miscutils.h"
 #include "support/fake_sessions.h"
 #include "support/log_capture.h"
+#include "support/open_handles.h"
 #include "support/test_child.h"
 #include "support/time_stamp_swap.h"
 
@@ -43,6 +44,16 @@ TEST_F(LaunchAsUser, StartsTheSignedProgramHiddenInTheUsersSession) {
         EXPECT_EQ(report.arguments, arguments);
     }
     EXPECT_EQ(log.messages(RK_WARN)[0], "Failed to set required token privileges") << "a test runs as a user";
+}
+
+TEST_F(LaunchAsUser, KeepsNoHandleOfTheStartedProgram) {
+    const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+    EXPECT_EQ(handlesLostBy([&] {
+                  uint32_t pid = 0;
+                  ASSERT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_OK);
+                  child.awaitReport();
+              }),
+              0);
 }
 
 TEST_F(LaunchAsUser, TheVerifiedProgramCannotBeSwappedBeforeItStarts) {
@@ -119,6 +130,12 @@ TEST(UsbStatus, TellsTheBusOfAVolume) {
         EXPECT_EQ(GetUSBStatus("C:"), status) << bus;
         EXPECT_EQ(log.messages(RK_ERROR | RK_WARN | RK_INFO), records) << bus;
     }
+}
+
+TEST(UsbStatus, TheKindsOfVolumeKeepTheirNumbers) {
+    EXPECT_EQ(kVolumeOnUsb, 0);
+    EXPECT_EQ(kVolumeBlocked, 1);
+    EXPECT_EQ(kVolumeOther, 2);
 }
 
 TEST(UsbStatus, AVolumeThatRefusesBothWaysIsBlocked) {
