@@ -57,6 +57,28 @@ TEST_F(Rsa, ThePublicKeyRecoversWhatThePrivateKeyEncrypted) {
     }
 }
 
+TEST_F(Rsa, AnEmptyMessageComesBackEmpty) {
+    const std::string sealed = run(rk_acrypt_encrypt_oneshot_withPrivateKey, "", keys.privatePem(), 1);
+    ASSERT_EQ(sealed.size(), size_t{TestKeys::kSize});
+    std::string to(TestKeys::kSize, 'x');
+    uint32_t size = TestKeys::kSize;
+    EXPECT_EQ(rk_acrypt_decrypt_oneshot_withPublicKey(sealed.size(), asBytes(sealed), asBuffer(to), &size,
+                                                      keys.publicPem(), 1),
+              RK_OK);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST(RsaIds, PaddingsAndDigestsKeepTheNumbersThatCallersPass) {
+    const std::pair<int, int> ids[] = {
+        {RK_PADDING_PKCS1, 1}, {RK_PADDING_SSLV23, 2},     {RK_PADDING_NONE, 3}, {RK_PADDING_OAEP, 4},
+        {RK_PADDING_X931, 5},  {RK_HASH_SHA1, 0},          {RK_HASH_SHA256, 1},  {RK_HASH_SHA256_WITH_RSA, 2},
+        {RK_HASH_MD5, 3},      {RK_ACRYPT_SIZE_GIVEN, -8},
+    };
+    for (const auto& [id, number] : ids) {
+        EXPECT_EQ(id, number);
+    }
+}
+
 TEST_F(Rsa, AKeyOfTheWrongKindIsRefused) {
     EXPECT_EQ(run(rk_acrypt_encrypt_oneshot_openssl, secret, "not a key", 4), "");
     EXPECT_EQ(run(rk_acrypt_encrypt_oneshot_withPrivateKey, secret, keys.publicPem(), 1), "");
