@@ -55,16 +55,22 @@ TEST(ParseTime, ReadsDatesAndTimes) {
     });
 }
 
-TEST(ParseTime, EveryMonthHasItsNumber) {
-    const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
-                                 "July",    "August",   "September", "October", "November", "December"};
+TEST(ParseTime, KnowsEveryWeekdayAndMonthByItsName) {
+    constexpr const char* kMonthAbbreviations[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    constexpr const char* kMonths[] = {"January", "February", "Mars",      "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+    constexpr const char* kWeekdayAbbreviations[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    constexpr const char* kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     for (int month = 0; month < 12; ++month) {
-        tm abbreviated{};
-        tm full{};
-        EXPECT_NE(ParseTime(std::string(names[month], 3).c_str(), "%b", &abbreviated), nullptr);
-        EXPECT_NE(ParseTime(names[month], "%B", &full), nullptr);
-        EXPECT_EQ(abbreviated.tm_mon, month) << names[month];
-        EXPECT_EQ(full.tm_mon, month) << names[month];
+        const std::string expected = "mon=" + std::to_string(month) + " []";
+        EXPECT_EQ(outcomeOf(kMonthAbbreviations[month], "%b"), expected);
+        EXPECT_EQ(outcomeOf(kMonths[month], "%B"), expected);
+    }
+    for (int day = 0; day < 7; ++day) {
+        const std::string expected = "wday=" + std::to_string(day) + " []";
+        EXPECT_EQ(outcomeOf(kWeekdayAbbreviations[day], "%a"), expected);
+        EXPECT_EQ(outcomeOf(kWeekdays[day], "%A"), expected);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
 #include "libqelcommon/qel_status.h"
+#include "support/import_swap.h"
 #include "support/log_capture.h"
 #include "support/test_child.h"
 
@@ -72,8 +73,13 @@ TEST(CommandExec, RefusesWhatItCannotRun) {
     EXPECT_EQ(CCommandExec::Execute(std::string(1024, 'x').c_str(), &response), RK_E_INVALID_PARAMETER);
     EXPECT_EQ(CCommandExec::Execute("no_such_program_here.exe", &response), RK_E_GENERAL);
     EXPECT_TRUE(log.has(RK_DEBUG, "CreateProcessA 2 Command line : no_such_program_here.exe "));
+    {
+        const IMPORT_SWAP(CreatePipe) noPipes{[](auto...) { return FALSE; }};
+        EXPECT_EQ(CCommandExec::Execute("no_such_program_here.exe", &response), RK_E_INVALID_PARAMETER);
+    }
     EXPECT_EQ(response, "kept");
     EXPECT_EQ(CCommandExec{}.ExecuteCommand(&response), QEL_E_NOTHING_TO_DO);
+    EXPECT_EQ(QEL_E_NOTHING_TO_DO, -11) << "callers know nothing to do by its number";
     std::list<std::string> lines;
     EXPECT_EQ(CCommandExec::ExecuteLines(nullptr, &lines), RK_E_INVALID_PARAMETER);
 

@@ -140,6 +140,12 @@ TEST(UsbStatus, TellsTheBusOfAVolume) {
     }
 }
 
+TEST(UsbStatus, TheKindsOfVolumeKeepTheirNumbers) {
+    EXPECT_EQ(kVolumeOnUsb, 0);
+    EXPECT_EQ(kVolumeBlocked, 1);
+    EXPECT_EQ(kVolumeOther, 2);
+}
+
 // A volume that cannot be read may still be written, and then its bus is asked.
 TEST(UsbStatus, OnlyAVolumeThatRefusesBothWaysIsBlocked) {
     const IMPORT_SWAP(DeviceIoControl) onUsb{[](HANDLE, DWORD, void*, DWORD, void* out, auto...) {

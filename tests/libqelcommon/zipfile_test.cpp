@@ -150,6 +150,9 @@ TEST(PathVariables, OnlyALeadingVariableIsReplaced) {
     }
     folders.withhold(CSIDL_PROFILE);
     EXPECT_EQ(expanded("$USER_PROFILE\\x"), "");
+    std::string out = "kept";
+    EXPECT_EQ(GetSpecialFolderPath(CSIDL_PROFILE, &out), -5) << "callers know a missing folder by its number";
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(Zip, TheAgentsLogsGoFromBesideTheProgramToTheUsersProfile) {

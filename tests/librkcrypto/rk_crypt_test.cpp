@@ -55,6 +55,7 @@ TEST(Cipher, Rc4MatchesRfc6229AndLeavesAesAvailable) {
     EXPECT_EQ(run(kEncrypt, std::string(32, '\0'), key, {}, 1), stream);
     EXPECT_EQ(run(kDecrypt, stream, key, {}, 1), std::string(32, '\0'));
     EXPECT_EQ(run(kEncrypt, kPlain, key.substr(1), {}, 1), std::nullopt);
+    EXPECT_EQ(run(kEncrypt, std::string(1, '\0'), key, {}, 1), stream.substr(0, 1)) << "one byte is enough";
     EXPECT_THAT(run(kEncrypt, kPlain).value(), StartsWith(kSealed));
 }
 
@@ -90,6 +91,13 @@ TEST(Cipher, AHandleNeedsAnInitAndKeepsNothingFromTheLastOne) {
     EXPECT_EQ(
         rk_crypt_encrypt_buffer_oneshot(0, nullptr, 32, asBytes(kIv), 16, asBytes(kPlain), 32, asBuffer(out), &length),
         RK_FAILED);
+}
+
+TEST(Cipher, ABufferCallWithNowhereToPutTheLengthIsRefused) {
+    std::string out(64, '\0');
+    EXPECT_EQ(rk_crypt_encrypt_buffer_oneshot(0, asBytes(kKey), 32, asBytes(kIv), 16, asBytes(kPlain), kPlain.size(),
+                                              asBuffer(out), nullptr),
+              RK_FAILED);
 }
 
 class CipherFiles : public testing::Test {

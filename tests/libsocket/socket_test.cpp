@@ -234,11 +234,12 @@ TEST_F(Sockets, AClientFindsItsServerBehindALingeringConnection) {
         loaded.push_back(path);
         return IMPORT_SWAP(LoadLibraryW)::real(path);
     }};
-    socket_peer_process_info peer{};
+    socket_peer_process_info peer{.pid = 0, .name = "", .path = "stale"};
     uint16_t port = 0;
     ASSERT_EQ(socket_get_peer_process_info(client.get(), &peer, &port), SOCKET_OK);
     EXPECT_EQ(peer.pid, kServerPid);
     EXPECT_TRUE(log.has(RK_WARN, "failed to obtain path of ipc peer with PID 2147483632"));
+    EXPECT_STREQ(peer.path, "") << "a path that cannot be had is empty";
 
     // The helper library and, for the path, kernel32: from the system directory, never by search.
     wchar_t system[MAX_PATH];
