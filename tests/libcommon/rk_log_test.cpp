@@ -39,6 +39,7 @@ TEST_F(Log, NothingWorksWithoutALog) {
 
     ASSERT_EQ(rk_log_setup(RK_OFF, RK_OFF, RK_ALL, nullptr, listen, nullptr), RK_OK);
     EXPECT_EQ(rk_log_setup(RK_OFF, RK_OFF, RK_ALL, nullptr, listen, nullptr), RK_LOG_EXISTED);
+    EXPECT_EQ(rk_log_init(), 1) << "a log that was there already";
     rk_log(RK_ERROR, RK_PLAIN_RECORD, nullptr, "f", 1, "no file");
     rk_log(RK_ERROR, RK_PLAIN_RECORD, "file", nullptr, 1, "no function");
 
