@@ -22,6 +22,16 @@ TEST(Owners, AMovedHandleIsClosedByItsLastOwner) {
     EXPECT_FALSE(UniqueHandle{CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)});
 }
 
+// An owner that is handed to a call as its output parameter lets go of what it held first.
+TEST(Owners, AnOwnerPutToUseAgainClosesWhatItHeld) {
+    const TempFolder folder;
+    const std::string file = folder.write("held.txt", "x");
+    UniqueHandle held{CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+    ASSERT_TRUE(held);
+    EXPECT_EQ(*held.put(), nullptr);
+    EXPECT_TRUE(DeleteFileA(file.c_str()));
+}
+
 void closeNoisily(HANDLE) {
     SetLastError(ERROR_INVALID_HANDLE);
 }

@@ -59,6 +59,8 @@ TEST(XmlDocuments, PrintingKeepsTheOrderAndEscapes) {
     XmlNode root = doc.AddNode("root");
     root.SetAttribute("a", "old").SetAttribute("gone", "").SetAttribute("b", "say \"it's\"");
     root.SetAttribute("a", std::string{"<&>"}).SetAttribute("left out", nullptr);
+    EXPECT_FALSE(root.RemoveAttribute(nullptr));
+    EXPECT_FALSE(XmlNode{}.RemoveAttribute("a"));
     EXPECT_TRUE(root.RemoveAttribute("gone"));
     EXPECT_FALSE(root.RemoveAttribute("gone"));
     root.AppendChild("child").AppendChild("leaf").SetValue("1 < 2");

@@ -93,6 +93,7 @@ TEST(Events, ControlsAreFoundByIdAtAnyDepth) {
     for (const char* xml : {R"(<vtguiEvent id=""><a id="c"/></vtguiEvent>)", R"(<vtguiNotice id="x"/>)", "<",
                             static_cast<const char*>(nullptr)}) {
         EXPECT_FALSE(event.Parse(xml));
+        EXPECT_FALSE(event.IsValid());
         EXPECT_EQ(event.GetId(), "");
         EXPECT_TRUE(event.GetControl("c").IsNull());
     }
