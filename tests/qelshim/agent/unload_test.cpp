@@ -73,6 +73,7 @@ void WINAPI letGoAndLinger(HMODULE module, DWORD) {
 }
 
 TEST_F(Unloading, TheUnloadDoesNotWaitForAThreadThatHasLetGoButNotYetEnded) {
+    g_hasLetGo = false;  // A repeated run must wait for its own thread, not for the last run's.
     loadAndConnect();
     swapImport(module.get(), "FreeLibraryAndExitThread", reinterpret_cast<void*>(letGoAndLinger));
     stopFromTheHandler();
