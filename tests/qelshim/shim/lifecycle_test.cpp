@@ -237,18 +237,10 @@ TEST_F(Lifecycle, EveryWayOfStoppingReturnsDuringAFloodAndEndsTheCallbacks) {
 // The current user's registry is an empty one for the length of a test.
 class Accessibility : public StartedShimTest {
 protected:
-    Accessibility() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kRoot);
-        RegCreateKeyW(HKEY_CURRENT_USER, kRoot, m_root.put());
-        RegCreateKeyW(m_root.get(), L"Software\\Tarvo\\Tarvo Veltrapass Quennic", m_settings.put());
-        RegOverridePredefKey(HKEY_CURRENT_USER, m_root.get());
-    }
-    ~Accessibility() override { RegOverridePredefKey(HKEY_CURRENT_USER, nullptr); }
+    void choose(DWORD value) const { m_settings.setNumber(L"Accessibility", value); }
 
-    void choose(DWORD value) { store(L"Accessibility", REG_DWORD, &value, sizeof value); }
-
-    void store(const wchar_t* name, DWORD type, const void* data, size_t size) {
-        RegSetValueExW(m_settings.get(), name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size));
+    void store(const wchar_t* name, DWORD type, const void* data, size_t size) const {
+        m_settings.set(name, type, data, size);
     }
 
     bool startsEnabled() {
@@ -259,9 +251,7 @@ protected:
     }
 
 private:
-    static constexpr wchar_t kRoot[] = L"Software\\AccessibilityTest";
-    UniqueRegKey m_root;
-    UniqueRegKey m_settings;
+    const ShimSettings m_settings;
 };
 
 TEST_F(Accessibility, TheNumberDecidesAndOtherwiseARunningProgram) {

@@ -136,8 +136,11 @@ public:
     ShimSettings(const ShimSettings&) = delete;
     ShimSettings& operator=(const ShimSettings&) = delete;
 
-    void setNumber(const wchar_t* name, DWORD value) const {
-        RegSetValueExW(m_settings.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    void setNumber(const wchar_t* name, DWORD value) const { set(name, REG_DWORD, &value, sizeof value); }
+
+    // A value as any program may have written it: of any type and size.
+    void set(const wchar_t* name, DWORD type, const void* data, size_t size) const {
+        RegSetValueExW(m_settings.get(), name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size));
     }
 
 private:
