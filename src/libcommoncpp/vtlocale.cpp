@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "libcommon/loader_lock.h"
 #include "libcommon/rk_log.h"
 #include "libcommoncpp/string_utils.h"
 
@@ -11,8 +12,9 @@ RK_LOG_SOURCE("vtlocale");
 
 namespace {
 
-// Ready before any other global's constructor can ask for it.
-[[gnu::init_priority(102)]] std::string g_locale;
+// Lives as long as the log: ready before any ordinary global's constructor can ask for it, and still
+// there when their destructors run.
+[[gnu::init_priority(kLogLifetime)]] std::string g_locale;
 
 // With the terminator; 0 on failure.
 int sizeOfLocaleText(LCTYPE what) {
