@@ -1,23 +1,38 @@
 enable_testing()
 include(GoogleTest)
 
-# vtz_add_test(<name> SOURCES <file>... LINK <target>... [USES_AGENT_PORTS])
+# vtz_add_test(<name> SOURCES <file>... LINK <target>... [USES_AGENT_PORTS] [ZONED <test> <zone>...])
 # One GoogleTest program. Each of its tests runs in a process of its own, beside other tests.
 # The agent's ports are fixed, so a program that uses them runs as a whole and never beside another
 # such program.
 # A process of its own for each test hides what a test leaves behind in its process, so the other
 # programs are also run whole, twice over, as a developer runs them by hand or with --gtest_repeat:
 # the test <name>.Whole, labelled "whole", which scripts/test runs after the others, never beside them.
+# Windows' time zone is the machine's, and Wine takes it from TZ when a process starts. A test whose
+# expectations are written for some zones names itself and them after ZONED: it runs only in processes of
+# its own, <test>@<zone>, one for each zone with TZ set to it, and the other runs of the program leave it out.
 function(vtz_add_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "USES_AGENT_PORTS" "" "SOURCES;LINK")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "USES_AGENT_PORTS" "" "SOURCES;LINK;ZONED")
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LINK} test_support deps::gmock_main)
+    set(others "")  # The filter of all but the zoned test. An empty --gtest_filter would choose no test.
+    set(only_others "")
+    if(arg_ZONED)
+        list(POP_FRONT arg_ZONED zoned)
+        set(others -${zoned})
+        set(only_others --gtest_filter=${others})
+        foreach(zone IN LISTS arg_ZONED)
+            add_test(NAME ${zoned}@${zone} COMMAND ${name} --gtest_brief=1 --gtest_filter=${zoned})
+            set_tests_properties(${zoned}@${zone} PROPERTIES ENVIRONMENT TZ=${zone} TIMEOUT 180)
+        endforeach()
+    endif()
     if(arg_USES_AGENT_PORTS)
-        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${only_others})
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK agent_ports TIMEOUT 600 COST 100)
     else()
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 180)
-        add_test(NAME ${name}.Whole COMMAND ${name} --gtest_brief=1 --gtest_repeat=2)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${others}"
+            PROPERTIES TIMEOUT 180)
+        add_test(NAME ${name}.Whole COMMAND ${name} --gtest_brief=1 --gtest_repeat=2 ${only_others})
         set_tests_properties(${name}.Whole PROPERTIES LABELS whole TIMEOUT 600)
     endif()
 endfunction()

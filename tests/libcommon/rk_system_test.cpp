@@ -254,8 +254,23 @@ private:
     IMPORT_SWAP(GetTokenInformation) m_swap;
 };
 
+// Whether Windows counts the process's user among the administrators, as it does Wine's user and anyone who
+// runs the tests elevated. The tests of the groups need one: for anybody else every answer would be "no",
+// whatever the code did.
+bool runsAsAdministrator() {
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    BOOL member = FALSE;
+    return CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
+           CheckTokenMembership(nullptr, administrators, &member) && member;
+}
+
+constexpr char kNoAdministrator[] = "the process's user is not a member of the Administrators group";
+
 TEST(Account, IsAdminWhenAnyGroupIsTheAdministrators) {
-    // Wine's user is one, as is anyone who runs the tests on a Windows of their own.
+    if (!runsAsAdministrator()) {
+        GTEST_SKIP() << kNoAdministrator;
+    }
     EXPECT_EQ(rk_is_admin(), RK_YES);
     {
         // As in the filtered token of an administrator who has not been elevated.
@@ -277,6 +292,9 @@ TEST(Account, IsAdminWhenAnyGroupIsTheAdministrators) {
 }
 
 TEST(Account, AThreadThatActsForAUserHasThatUsersGroups) {
+    if (!runsAsAdministrator()) {
+        GTEST_SKIP() << kNoAdministrator;
+    }
     HANDLE threadToken = nullptr;
     const IMPORT_SWAP(OpenThreadToken) impersonating{[&](HANDLE, DWORD access, BOOL, HANDLE* token) {
         const BOOL opened = OpenProcessToken(GetCurrentProcess(), access, token);

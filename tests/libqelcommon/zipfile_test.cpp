@@ -100,7 +100,8 @@ TEST_F(Zip, AFileIsLargeFromTheFirstSizeThatTheOldFormatCannotHold) {
 }
 
 // An entry keeps the local time at which its file was last written, to two seconds, as DOS dates
-// are. The tests run again in Adelaide, where 2027-03-06 23:35:07 UTC is already the next morning.
+// are. Windows' zone is the machine's, so CTest runs this test in processes of its own in the two
+// zones that it knows: UTC, and Adelaide, where 2027-03-06 23:35:07 UTC is already the next morning.
 TEST_F(Zip, AnEntryIsDatedWithTheLocalTimeOfTheLastWrite) {
     TIME_ZONE_INFORMATION zone{};
     GetTimeZoneInformation(&zone);
@@ -108,7 +109,8 @@ TEST_F(Zip, AnEntryIsDatedWithTheLocalTimeOfTheLastWrite) {
         {0, {0x5E66BC63, bytes("63bc 665e")}},     // 2027-03-06 23:35:06
         {-570, {0x5E6748A3, bytes("a348 675e")}},  // 2027-03-07 09:05:06
     };
-    ASSERT_TRUE(expectedByBias.contains(zone.Bias)) << "no expectation for a bias of " << zone.Bias;
+    ASSERT_TRUE(expectedByBias.contains(zone.Bias))
+        << "no expectation for a bias of " << zone.Bias << "; run it with TZ=UTC0 or TZ=ACST-9:30";
     const auto& [dosDateTime, headerBytes] = expectedByBias.at(zone.Bias);
 
     const std::string file = folder.write("logs\\a.log", "a");

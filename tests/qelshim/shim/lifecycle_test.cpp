@@ -73,6 +73,13 @@ TEST_F(Lifecycle, ThePluginTellsWhatItIs) {
     size = sizeof buffer;
     EXPECT_EQ(shim.GetModuleName(buffer, &size), 0);
     EXPECT_STREQ(buffer, "abc");
+
+    // A host may free its table as soon as Unregister returns, and the name may be asked at any time.
+    shim.Unregister();
+    EXPECT_EQ(shim.GetModuleName(nullptr, &size), -3);
+    EXPECT_EQ(size, 1u);
+    EXPECT_EQ(shim.GetModuleName(buffer, &size), 0);
+    EXPECT_STREQ(buffer, "");
 }
 
 TEST_F(Lifecycle, StartShowsTheLayoutAndStopDetaches) {
