@@ -1,6 +1,4 @@
 // Bad input and long runs.
-#include <malloc.h>
-
 #include <atomic>
 #include <random>
 #include <set>
@@ -9,6 +7,7 @@
 #include "careless_host.h"
 #include "e2e_fixture.h"
 #include "libcommon/ansi_text.h"
+#include "support/crt_heap.h"
 #include "support/open_handles.h"
 
 namespace {
@@ -145,9 +144,7 @@ struct Usage {
         }
         threadSlots = -static_cast<int>(free.size());
         std::ranges::for_each(free, TlsFree);
-        for (_HEAPINFO block{}; _heapwalk(&block) == _HEAPOK;) {
-            heapBytes += block._useflag == _USEDENTRY ? block._size : 0;
-        }
+        heapBytes = heapInUse();
     }
 };
 

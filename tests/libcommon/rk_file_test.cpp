@@ -161,6 +161,7 @@ TEST_F(File, ALinkIsAReparsePointWithTheIdentityOfItsTarget) {
     EXPECT_EQ(rk_file_inodes_match(&ofLink, &ofTarget), RK_YES);
     EXPECT_EQ(rk_file_inodes_match(&ofLink, &ofOther), RK_NO);
     EXPECT_EQ(rk_file_inodes_match(&ofLink, nullptr), RK_NO);
+    EXPECT_EQ(rk_file_get_info(src.c_str(), nullptr), RK_FAILED);
 }
 
 TEST_F(File, TheRootOfADriveIsNotTakenForTheCurrentDirectoryThere) {

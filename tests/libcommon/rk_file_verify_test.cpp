@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <mscat.h>
 
+#include <tuple>
+
 #include "build_settings.h"
 #include "libcommon/ansi_text.h"
 #include "libcommon/rk_status.h"
@@ -86,17 +88,21 @@ TEST(FileVerify, TheKillDateIsTheFirstSecondThatPasses) {
 }
 
 // Windows reads each record of a trust request by the size that it states; Wine looks at none of them.
-TEST(FileVerify, TheTrustRequestStatesTheSizeOfItsRecords) {
-    std::vector<std::pair<DWORD, DWORD>> sizes;
+// The check runs in the host's process, where no window of Windows' may appear.
+TEST(FileVerify, TheTrustRequestStatesTheSizeOfItsRecordsAndAsksForNoWindow) {
+    std::vector<std::tuple<DWORD, DWORD, DWORD>> requests;
     const IMPORT_SWAP(WinVerifyTrust) spy{[&](HWND window, GUID* action, void* data) {
         const auto* const request = static_cast<const WINTRUST_DATA*>(data);
-        sizes.emplace_back(request->cbStruct, request->dwUnionChoice == WTD_CHOICE_FILE ? request->pFile->cbStruct
-                                                                                        : request->pCatalog->cbStruct);
+        requests.emplace_back(request->cbStruct,
+                              request->dwUnionChoice == WTD_CHOICE_FILE ? request->pFile->cbStruct
+                                                                        : request->pCatalog->cbStruct,
+                              request->dwUIChoice);
         return IMPORT_SWAP(WinVerifyTrust)::real(window, action, data);
     }};
     const TimeStampSwap timeStamp;
     EXPECT_EQ(verify(builtFile(kChildByMaker), kSignerName), RK_OK);
-    EXPECT_THAT(sizes, ElementsAre(std::pair<DWORD, DWORD>{sizeof(WINTRUST_DATA), sizeof(WINTRUST_FILE_INFO)}));
+    EXPECT_THAT(requests, ElementsAre(std::tuple<DWORD, DWORD, DWORD>{sizeof(WINTRUST_DATA),
+                                                                      sizeof(WINTRUST_FILE_INFO), WTD_UI_NONE}));
 }
 
 TEST(FileVerify, TheTrustProvidersStateIsClosedWhateverItsVerdict) {
@@ -153,6 +159,40 @@ TEST(FileVerify, TheCounterSignaturesOwnAttributeIsTheFallback) {
     EXPECT_EQ(timeFromCounterSignature({"1.2.3.4", newYear2025}, &time), RK_OK);
     EXPECT_EQ(time, 0u);
     EXPECT_LT(timeFromCounterSignature({kSigningTime, "\x02\x01\x07"}, &time), 0);
+}
+
+// A signer's attributes are read as they stand; what cannot be decoded comes back as Windows' reason.
+TEST(FileVerify, TheTimeAndTheCounterSignerAreReadFromTheirAttributes) {
+    constexpr char kSigningTime[] = "1.2.840.113549.1.9.5";
+    const std::string newYear2025 = std::string{"\x17\x0D"} + "250101000000Z";
+    const std::string anInteger = "\x02\x01\x07";
+    struct Case {
+        Attribute attribute;
+        HRESULT result;
+        uint64_t time;
+    };
+    Case cases[] = {
+        {{kSigningTime, newYear2025}, S_OK, 1735689600},
+        {{"1.2.3.4", newYear2025}, S_OK, 1},
+        {{kSigningTime, anInteger}, CRYPT_E_ASN1_BADTAG, 1},
+    };
+    for (Case& row : cases) {
+        CMSG_SIGNER_INFO signer{};
+        signer.AuthAttrs = {1, &row.attribute.entry};
+        uint64_t time = 1;
+        EXPECT_EQ(get_signing_time(&signer, &time), row.result) << row.attribute.entry.pszObjId;
+        EXPECT_EQ(time, row.time);
+    }
+    uint64_t time = 1;
+    EXPECT_EQ(get_signing_time(nullptr, &time), E_INVALIDARG);
+
+    Attribute counterSignature{"1.2.840.113549.1.9.6", anInteger};
+    CMSG_SIGNER_INFO signer{};
+    signer.UnauthAttrs = {1, &counterSignature.entry};
+    CMSG_SIGNER_INFO* counterSigner = &signer;
+    EXPECT_EQ(get_counter_signer(&signer, &counterSigner), CRYPT_E_ASN1_BADTAG);
+    EXPECT_EQ(counterSigner, nullptr);
+    EXPECT_EQ(get_counter_signer(&signer, nullptr), E_INVALIDARG);
 }
 
 // Wine's catalog database is empty, so here every file is listed in the one catalog that a test names.

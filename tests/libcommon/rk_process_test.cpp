@@ -7,8 +7,10 @@
 
 #include <cstddef>
 
+#include "libcommon/rk_alloc.h"
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
+#include "support/crt_heap.h"
 #include "support/log_capture.h"
 #include "support/test_child.h"
 #include "support/wait.h"
@@ -83,6 +85,18 @@ TEST_F(Processes, AProcessIsFoundByIdNameAndPath) {
     rk_list* const none = rk_get_process_list_by_name(lowerCaseName.c_str());
     EXPECT_NE(none, nullptr);
     EXPECT_THAT(takePids(none), IsEmpty());
+}
+
+// A record that no node can be had for is given back at once: the host's process lives on.
+TEST(ProcessList, WithoutMemoryForTheListNothingIsListedAndNothingIsKept) {
+    rk_set_alloc_hooks([](size_t) -> void* { return nullptr; }, nullptr, nullptr);
+    const ScopeExit restore{[] { rk_set_alloc_hooks(malloc, free, nullptr); }};
+    const int64_t before = heapInUse();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(rk_get_process_list(), nullptr);
+        EXPECT_EQ(rk_get_child_pids(rk_get_current_parent_pid()), nullptr);
+    }
+    EXPECT_LT(heapInUse() - before, static_cast<int64_t>(sizeof(rk_process_record)));
 }
 
 // Callers of the function library compile against this layout.

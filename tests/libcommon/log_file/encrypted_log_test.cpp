@@ -98,6 +98,20 @@ TEST_F(EncryptedLog, TheKeyLineComesFirstAndACutRecordKeepsItsTerminator) {
     EXPECT_EQ(records.back().back(), '\0');
 }
 
+// Each sink hands its record over alone: a plain one comes back as it is, one to seal as a line of its
+// own, and what cannot be a record at all as nothing.
+TEST_F(EncryptedLog, ARecordIsSealedOnItsOwnAndNothingIsNoRecord) {
+    start();
+    char line[64];
+    EXPECT_STREQ(encrypt_record(RK_PLAIN_RECORD, "x", 1, nullptr, 0), "x");
+    ASSERT_NE(encrypt_record(RK_ENCRYPTED_RECORD, "x", 1, line, sizeof line), nullptr);
+    EXPECT_EQ(decryptLine(line, currentKey()), "x");
+    EXPECT_EQ(encrypt_record(RK_ENCRYPTED_RECORD, "", 0, line, sizeof line), nullptr);
+    EXPECT_EQ(encrypt_record(RK_ENCRYPTED_RECORD, nullptr, 1, line, sizeof line), nullptr);
+    EXPECT_EQ(encrypt_record(RK_ENCRYPTED_RECORD, "x", 1, nullptr, sizeof line), nullptr);
+    EXPECT_EQ(encrypt_record(RK_ENCRYPTED_RECORD, "x", 1, line, 0), nullptr);
+}
+
 TEST_F(EncryptedLog, EveryChangeOfTheKeyIsToldToTheOpenFile) {
     start();
     seal("first");

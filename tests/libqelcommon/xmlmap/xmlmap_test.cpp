@@ -7,7 +7,7 @@
 #include <memory>
 
 #ifdef _WIN32
-#include <malloc.h>
+#include "support/crt_heap.h"
 #endif
 
 namespace {
@@ -85,14 +85,6 @@ TEST(XmlMap, ParsingAgainReplacesOnlyWhatTheHandleOwns) {
 }
 
 #ifdef _WIN32
-int64_t heapInUse() {
-    int64_t bytes = 0;
-    for (_HEAPINFO block{}; _heapwalk(&block) == _HEAPOK;) {
-        bytes += block._useflag == _USEDENTRY ? static_cast<int64_t>(block._size) : 0;
-    }
-    return bytes;
-}
-
 // The configuration is read again at every query, in the host's process, for as long as it runs. (Under the
 // sanitizers the leak checker watches the same.)
 TEST(XmlMap, AHandleGivesBackTheMapThatItParsed) {
