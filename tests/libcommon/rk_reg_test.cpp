@@ -71,6 +71,8 @@ TEST_F(Registry, BuffersAreRespected) {
     set(L"v", REG_SZ, "a\0b\0c\0"sv);
     EXPECT_EQ(got(rk_reg_get_value_string, value, 3), "ab");
     EXPECT_EQ(got(rk_reg_get_value_string, value, 0), kFailed);
+    EXPECT_EQ(got(rk_reg_get_value_type_name, value, 0), kFailed);
+    EXPECT_EQ(got(rk_reg_query_value_type_name, value, 0), kFailed);
     EXPECT_EQ(got(rk_reg_get_value_string, value, RK_REG_DATA_SIZE + 1), kFailed);
 
     std::string raw(8, '#');
