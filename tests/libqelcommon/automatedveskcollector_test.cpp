@@ -118,7 +118,6 @@ TEST_F(VeskCollector, ACountOfZeroTurnsItOff) {
     addBundle("AutoVESKBundle.zip", 0);
     const CAutomatedVESKCollector collector{StoragePath::kRootModule, false};
     EXPECT_FALSE(collector.isEnabled());
-    EXPECT_EQ(QEL_E_NOTHING_TO_DO, -11);
     EXPECT_EQ(collector.collect(), QEL_E_NOTHING_TO_DO);
     EXPECT_EQ(collector.executeAddons({{"cmd /c echo"}}), QEL_E_NOTHING_TO_DO);
     EXPECT_THAT(names(), ElementsAre("AutoVESKBundle.zip"));

@@ -16,6 +16,9 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+// Callers know that nothing was started by this number.
+static_assert(QEL_E_NOTHING_TO_DO == -11);
+
 std::string commandFor(const TestChild& child, std::string_view arguments) {
     return '"' + std::string{child.path()} + "\" " + std::string{arguments};
 }
@@ -79,7 +82,6 @@ TEST(CommandExec, RefusesWhatItCannotRun) {
     }
     EXPECT_EQ(response, "kept");
     EXPECT_EQ(CCommandExec{}.ExecuteCommand(&response), QEL_E_NOTHING_TO_DO);
-    EXPECT_EQ(QEL_E_NOTHING_TO_DO, -11) << "callers know nothing to do by its number";
     std::list<std::string> lines;
     EXPECT_EQ(CCommandExec::ExecuteLines(nullptr, &lines), RK_E_INVALID_PARAMETER);
 

@@ -17,6 +17,11 @@ namespace {
 
 using testing::ElementsAre;
 
+// Callers know the kinds of volume by these numbers.
+static_assert(kVolumeOnUsb == 0);
+static_assert(kVolumeBlocked == 1);
+static_assert(kVolumeOther == 2);
+
 constexpr char kDestination[] = R"(-dst "C:\a folder\bundle.zip")";
 
 class LaunchAsUser : public testing::Test {
@@ -100,9 +105,6 @@ TEST_F(LaunchAsUser, ALineThatDoesNotFitIsNotRunCut) {
 }
 
 TEST(UsbStatus, TellsTheBusOfAVolume) {
-    for (const auto& [named, number] : {std::pair{kVolumeOnUsb, 0}, {kVolumeBlocked, 1}, {kVolumeOther, 2}}) {
-        EXPECT_EQ(named, number);
-    }
     LogCapture log;
     EXPECT_EQ(GetUSBStatus("Q:"), kVolumeOther);
     EXPECT_TRUE(log.has(RK_WARN, "Error 0x2 while calling CreateFile"));
@@ -138,12 +140,6 @@ TEST(UsbStatus, TellsTheBusOfAVolume) {
         EXPECT_EQ(GetUSBStatus("C:"), status) << bus;
         EXPECT_EQ(log.messages(RK_ERROR | RK_WARN | RK_INFO), records) << bus;
     }
-}
-
-TEST(UsbStatus, TheKindsOfVolumeKeepTheirNumbers) {
-    EXPECT_EQ(kVolumeOnUsb, 0);
-    EXPECT_EQ(kVolumeBlocked, 1);
-    EXPECT_EQ(kVolumeOther, 2);
 }
 
 // A volume that cannot be read may still be written, and then its bus is asked.
