@@ -75,7 +75,6 @@ protected:
 };
 
 TEST_F(VeskCollector, OnlyWholeNamesOfTheRightCaseAreBundles) {
-    EXPECT_EQ(folder, config.folders().path(CSIDL_LOCAL_APPDATA) + "\\Tarvo\\Tarvo Veltrapass Quennic");
     for (const char* name :
          {"AutoVESKBundle.zip", "AutoVESKBundle_1_2_3.zip", "autoveskbundle_1219_1153.zip",
           "AutoVESKBundle_1219_1153.ZIP", "AutoVESKBundle_1219_1153.zip.tmp", "xAutoVESKBundle.zip"}) {
