@@ -358,6 +358,7 @@ TEST_F(Connection, EachEventShowsWhatFollowsFromIt) {
         {0, kLaunchModeAgent, 0, "IpcNotification: NONE", nothing, kNoBundle},
         {1, kLaunchModeAgent, 0, "IpcNotification: CONNECT", nothing, kNoBundle},
         {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", lostAgent(), kNoBundle},
+        // A second loss is shown whole again: nothing is kept of the first.
         {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", lostAgent(), kNoBundle},
         {3, kLaunchModeAgent, 0, "IpcNotification: TIMEOUT", lostAgent(), kNoBundle},
         {3, kLaunchModeWebAgent, 0, "IpcNotification: TIMEOUT", lostAgent(webButtons), kNoBundle},
