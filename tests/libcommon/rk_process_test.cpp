@@ -198,7 +198,8 @@ TEST_F(Processes, OnlyAProcessThatIsGoneCountsAsEndedWithZero) {
     EXPECT_EQ(code, 0u);
 }
 
-// Refusals are told apart only by Windows' error: access denied, no such process, or any other.
+// Refusals are told apart only by Windows' error: access denied, no such process, or any other. The
+// others here are the errors on either side of those two.
 TEST(ProcessState, EachRefusalToOpenHasItsStatus) {
     const std::pair<DWORD, int> refusals[] = {
         {ERROR_ACCESS_DENIED, -7},  {ERROR_INVALID_PARAMETER, -4}, {ERROR_TOO_MANY_OPEN_FILES, -3},

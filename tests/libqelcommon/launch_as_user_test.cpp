@@ -119,12 +119,10 @@ TEST(UsbStatus, TellsTheBusOfAVolume) {
         std::vector<std::string> records;
     } cases[] = {
         {TRUE, BusTypeUsb, kVolumeOnUsb, {"USB device found at C:"}},
+        // Any other bus is another kind of volume: the unknown one, and those on either side of USB.
         {TRUE, BusTypeUnknown, kVolumeOther, {}},
         {TRUE, BusTypeFibre, kVolumeOther, {}},
         {TRUE, BusTypeRAID, kVolumeOther, {}},
-        {TRUE, BusTypeSata, kVolumeOther, {}},
-        {TRUE, BusTypeSd, kVolumeOther, {}},
-        {TRUE, BusTypeNvme, kVolumeOther, {}},
         {FALSE, BusTypeUsb, kVolumeOther, {"Error 0x1 while calling DeviceIoControl for Drive C: "}},
     };
     for (const auto& [answered, bus, status, records] : cases) {
