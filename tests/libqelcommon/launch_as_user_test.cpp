@@ -4,12 +4,13 @@
 
 #include <gmock/gmock.h>
 
+#include <tuple>
+
 #include "build_settings.h"
 #include "libcommon/rk_status.h"
 #include "libqelcommon/miscutils.h"
 #include "support/fake_sessions.h"
 #include "support/log_capture.h"
-#include "support/open_handles.h"
 #include "support/test_child.h"
 #include "support/time_stamp_swap.h"
 
@@ -51,14 +52,25 @@ TEST_F(LaunchAsUser, StartsTheSignedProgramHiddenInTheUsersSession) {
     EXPECT_EQ(log.messages(RK_WARN)[0], "Failed to set required token privileges") << "a test runs as a user";
 }
 
+// Windows hands back the new process and its first thread; both are closed by the time the call returns.
+// The fixture sees to the rest: the sessions to the user's token, the child to the hold on its file.
 TEST_F(LaunchAsUser, GivesBackTheHandlesOfWhatItStarts) {
     const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
-    const auto round = [&] {
-        uint32_t pid = 0;
-        ASSERT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_OK);
-        child.awaitReport();
-    };
-    EXPECT_EQ(handlesLostBy(round), 0);
+    std::vector<HANDLE> held;
+    const IMPORT_SWAP(CreateProcessAsUserW) start{[&](auto... arguments) {
+        const BOOL result = IMPORT_SWAP(CreateProcessAsUserW)::real(arguments...);
+        const PROCESS_INFORMATION* started = std::get<sizeof...(arguments) - 1>(std::tuple{arguments...});
+        held = {started->hProcess, started->hThread};
+        return result;
+    }};
+    uint32_t pid = 0;
+    ASSERT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_OK);
+    ASSERT_EQ(held.size(), 2u);
+    for (const HANDLE handle : held) {
+        DWORD flags = 0;
+        EXPECT_FALSE(GetHandleInformation(handle, &flags)) << "a handle stays open";
+    }
+    EXPECT_EQ(child.awaitReport().pid, pid);
 }
 
 TEST_F(LaunchAsUser, TheVerifiedProgramCannotBeSwappedBeforeItStarts) {
