@@ -201,6 +201,7 @@ TEST(Services, NoStateButRunningCountsAndTheManagerIsAskedOnlyToLook) {
     }
     EXPECT_THAT(databases, testing::Each(std::string{"ServicesActive"}));
     // Connect, enumerate services and query the lock; then query the service's status.
+    ASSERT_GE(rights.size(), 2u);
     EXPECT_THAT(std::vector(rights.begin(), rights.begin() + 2), testing::ElementsAre(0x15, 0x4));
 }
 
