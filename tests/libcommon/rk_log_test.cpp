@@ -19,6 +19,17 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
 
+// Callers of the function library compile against these numbers, and combine the levels as bits.
+static_assert(RK_OFF == 0);
+static_assert(RK_ERROR == 1);
+static_assert(RK_WARN == 2);
+static_assert(RK_INFO == 4);
+static_assert(RK_DEBUG == 8);
+static_assert(RK_TRACE == 16);
+static_assert(RK_ENCRYPT == 32);
+static_assert(RK_VERBOSE == 64);
+static_assert(RK_ALL == 95);
+
 std::vector<std::string> g_heard;
 
 void listen(int level, const char* text) {

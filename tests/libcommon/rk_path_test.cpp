@@ -15,6 +15,11 @@ namespace {
 
 using testing::ElementsAre;
 
+// Callers of the function library compile against these numbers.
+static_assert(RK_LOCATION_USER == 1);
+static_assert(RK_LOCATION_PREDEPLOYED == 2);
+static_assert(RK_LOCATION_PROGRAM == 3);
+
 constexpr char kFailed[] = "(failed)";
 
 template <typename Getter>
@@ -71,7 +76,6 @@ TEST_F(PathTree, TheLocationChoosesTheHomeButTheLogStaysWithTheUser) {
     EXPECT_EQ(got(rk_path_get_home, static_cast<int>(userBase.size()) + 1), kFailed);
 
     // A caller's number: 1 is the user's home, and any other but 2 the program's.
-    EXPECT_THAT((std::vector{RK_LOCATION_USER, RK_LOCATION_PREDEPLOYED, RK_LOCATION_PROGRAM}), ElementsAre(1, 2, 3));
     for (const auto& [location, home] : {std::pair{0, programBase}, {1, userBase}, {4, programBase}}) {
         ASSERT_EQ(rk_path_set_location(location), RK_OK);
         EXPECT_EQ(got(rk_path_get_home), home + '\\') << location;

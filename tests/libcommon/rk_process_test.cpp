@@ -21,6 +21,12 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
+// Callers of the function library compile against this number and this layout.
+static_assert(RK_NO_PID == 0xFFFFFFFF);
+static_assert(offsetof(rk_process_record, name) == 4);
+static_assert(offsetof(rk_process_record, path) == 259);
+static_assert(sizeof(rk_process_record) == 4356);
+
 constexpr uint32_t kUnusedPid = 0x7FFFFFF0;
 constexpr DWORD kKilled = 1;
 
@@ -99,13 +105,6 @@ TEST(ProcessList, WithoutMemoryForTheListNothingIsListedAndNothingIsKept) {
     EXPECT_LT(heapInUse() - before, static_cast<int64_t>(sizeof(rk_process_record)));
 }
 
-// Callers of the function library compile against this layout.
-TEST(ProcessList, TheRecordHasItsFieldsInTheirSizes) {
-    EXPECT_EQ(offsetof(rk_process_record, name), 4u);
-    EXPECT_EQ(offsetof(rk_process_record, path), 259u);
-    EXPECT_EQ(sizeof(rk_process_record), 4356u);
-}
-
 TEST(ProcessList, ThisProcessKnowsItsNameInAnyCaseAndItsPathInOne) {
     EXPECT_EQ(rk_is_name_of_this_process("LIBCOMMON_TESTS.EXE"), RK_YES);
     EXPECT_EQ(rk_is_name_of_this_process("libcommon_tests"), RK_NO);
@@ -154,7 +153,6 @@ TEST(ProcessList, WithoutASnapshotThereIsNoListAndThePrivilegeIsStillDropped) {
     EXPECT_EQ(rk_get_process_list_by_name("any.exe"), nullptr);
     EXPECT_EQ(rk_kill_process_by_name("any.exe"), RK_FAILED);
     EXPECT_EQ(rk_get_current_parent_pid(), RK_NO_PID);
-    EXPECT_EQ(RK_NO_PID, 0xFFFFFFFF);
 }
 
 TEST_F(Processes, TheExitCodeComesOnlyAfterTheEnd) {
@@ -200,7 +198,8 @@ TEST_F(Processes, OnlyAProcessThatIsGoneCountsAsEndedWithZero) {
     EXPECT_EQ(code, 0u);
 }
 
-// Refusals are told apart only by Windows' error: access denied, no such process, or any other.
+// Refusals are told apart only by Windows' error: access denied, no such process, or any other. The
+// others here are the errors on either side of those two.
 TEST(ProcessState, EachRefusalToOpenHasItsStatus) {
     const std::pair<DWORD, int> refusals[] = {
         {ERROR_ACCESS_DENIED, -7},  {ERROR_INVALID_PARAMETER, -4}, {ERROR_TOO_MANY_OPEN_FILES, -3},

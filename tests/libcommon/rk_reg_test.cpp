@@ -10,6 +10,12 @@ namespace {
 
 using namespace std::string_view_literals;
 
+// Callers of the function library compile against these numbers. The library compares a view only with
+// RK_REG_VIEW_32, so no call could show the other two.
+static_assert(RK_REG_VIEW_DEFAULT == 0);
+static_assert(RK_REG_VIEW_32 == 1);
+static_assert(RK_REG_VIEW_64 == 2);
+
 constexpr char kFailed[] = "(failed)";
 
 std::string got(int (*getter)(const char*, char*, int, int), const std::string& path, int size = RK_REG_DATA_SIZE) {
@@ -173,7 +179,6 @@ TEST_F(RegistryViews, EveryViewButThe32BitOneReadsThe64BitRegistry) {
     // in it and the later one stays.
     const std::string own = runsUnderWow64() ? "32" : "64";
     const std::string wide = windowsIs64Bit() ? "64" : own;
-    EXPECT_THAT((std::vector{RK_REG_VIEW_DEFAULT, RK_REG_VIEW_32, RK_REG_VIEW_64}), testing::ElementsAre(0, 1, 2));
     const std::pair<int, std::string> cases[] = {{0, wide}, {1, own}, {2, wide}, {7, wide}};
     for (const auto& [view, text] : cases) {
         SCOPED_TRACE(view);

@@ -17,6 +17,12 @@
 
 namespace {
 
+// Callers of the function library compile against this layout.
+static_assert(offsetof(rk_os_info, service_pack) == 255);
+static_assert(offsetof(rk_os_info, architecture) == 510);
+static_assert(offsetof(rk_os_info, extra) == 520);
+static_assert(sizeof(rk_os_info) == 530);
+
 struct Release {
     DWORD major = 0;  // 0 for a version that cannot be read.
     DWORD minor = 0;
@@ -157,14 +163,6 @@ TEST(System, TheArchitectureIsTheMachines) {
     EXPECT_EQ(rk_get_os_info(&info), RK_FAILED);
     EXPECT_EQ(rk_get_os_info(nullptr), RK_FAILED);
     EXPECT_EQ(rk_is_64bit_os(), 0);
-}
-
-// Callers of the function library compile against this layout.
-TEST(System, TheRecordHasItsFieldsInTheirSizes) {
-    EXPECT_EQ(offsetof(rk_os_info, service_pack), 255u);
-    EXPECT_EQ(offsetof(rk_os_info, architecture), 510u);
-    EXPECT_EQ(offsetof(rk_os_info, extra), 520u);
-    EXPECT_EQ(sizeof(rk_os_info), 530u);
 }
 
 TEST(System, TheArchitectureIsThatOfTheWindowsItRunsOn) {

@@ -18,6 +18,9 @@
 
 namespace {
 
+// Callers of the function library compile against this number.
+static_assert(RK_THREAD_TIMEOUT == -2);
+
 struct Worker {
     rk_thread_handle handle;
     std::atomic<int> firstWait{1};
@@ -35,7 +38,6 @@ TEST(Threads, AWorkerAcknowledgesTheStopRequest) {
     Worker worker;
     EXPECT_EQ(rk_thread_join(&worker.handle), RK_FAILED);
     ASSERT_EQ(rk_thread_start(&worker.handle, Worker::run, &worker), RK_OK);
-    EXPECT_EQ(RK_THREAD_TIMEOUT, -2);
     ASSERT_TRUE(waitUntil([&] { return worker.firstWait == RK_THREAD_TIMEOUT; }));
 
     SetEvent(worker.handle.stop_event);
@@ -199,6 +201,7 @@ TEST(Services, NoStateButRunningCountsAndTheManagerIsAskedOnlyToLook) {
     }
     EXPECT_THAT(databases, testing::Each(std::string{"ServicesActive"}));
     // Connect, enumerate services and query the lock; then query the service's status.
+    ASSERT_GE(rights.size(), 2u);
     EXPECT_THAT(std::vector(rights.begin(), rights.begin() + 2), testing::ElementsAre(0x15, 0x4));
 }
 

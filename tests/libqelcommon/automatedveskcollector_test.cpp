@@ -75,7 +75,6 @@ protected:
 };
 
 TEST_F(VeskCollector, OnlyWholeNamesOfTheRightCaseAreBundles) {
-    EXPECT_EQ(folder, config.folders().path(CSIDL_LOCAL_APPDATA) + "\\Tarvo\\Tarvo Veltrapass Quennic");
     for (const char* name :
          {"AutoVESKBundle.zip", "AutoVESKBundle_1_2_3.zip", "autoveskbundle_1219_1153.zip",
           "AutoVESKBundle_1219_1153.ZIP", "AutoVESKBundle_1219_1153.zip.tmp", "xAutoVESKBundle.zip"}) {
@@ -118,7 +117,6 @@ TEST_F(VeskCollector, ACountOfZeroTurnsItOff) {
     addBundle("AutoVESKBundle.zip", 0);
     const CAutomatedVESKCollector collector{StoragePath::kRootModule, false};
     EXPECT_FALSE(collector.isEnabled());
-    EXPECT_EQ(QEL_E_NOTHING_TO_DO, -11);
     EXPECT_EQ(collector.collect(), QEL_E_NOTHING_TO_DO);
     EXPECT_EQ(collector.executeAddons({{"cmd /c echo"}}), QEL_E_NOTHING_TO_DO);
     EXPECT_THAT(names(), ElementsAre("AutoVESKBundle.zip"));

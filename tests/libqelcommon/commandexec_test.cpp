@@ -16,6 +16,9 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+// Callers know that nothing was started by this number.
+static_assert(QEL_E_NOTHING_TO_DO == -11);
+
 std::string commandFor(const TestChild& child, std::string_view arguments) {
     return '"' + std::string{child.path()} + "\" " + std::string{arguments};
 }
@@ -67,29 +70,31 @@ TEST(CommandExec, AZeroByteInTheOutputDropsOnlyItself) {
 }
 
 TEST(CommandExec, RefusesWhatItCannotRun) {
-    const LogCapture log;
+    LogCapture log;
     std::string response = "kept";
     EXPECT_EQ(CCommandExec::Execute(nullptr, &response), RK_E_INVALID_PARAMETER);
     EXPECT_EQ(CCommandExec::Execute(std::string(1024, 'x').c_str(), &response), RK_E_INVALID_PARAMETER);
     EXPECT_EQ(CCommandExec::Execute("no_such_program_here.exe", &response), RK_E_GENERAL);
     EXPECT_TRUE(log.has(RK_DEBUG, "CreateProcessA 2 Command line : no_such_program_here.exe "));
-    {
-        const IMPORT_SWAP(CreatePipe) noPipes{[](auto...) { return FALSE; }};
-        EXPECT_EQ(CCommandExec::Execute("no_such_program_here.exe", &response), RK_E_INVALID_PARAMETER);
-    }
-    EXPECT_EQ(response, "kept");
     EXPECT_EQ(CCommandExec{}.ExecuteCommand(&response), QEL_E_NOTHING_TO_DO);
-    EXPECT_EQ(QEL_E_NOTHING_TO_DO, -11) << "callers know nothing to do by its number";
     std::list<std::string> lines;
     EXPECT_EQ(CCommandExec::ExecuteLines(nullptr, &lines), RK_E_INVALID_PARAMETER);
 
-    const IMPORT_SWAP(CreatePipe) noPipe{[](auto...) {
-        SetLastError(ERROR_NO_SYSTEM_RESOURCES);
-        return FALSE;
-    }};
-    EXPECT_EQ(CCommandExec::Execute("cmd /c echo", &response), RK_E_INVALID_PARAMETER);
+    // Either pipe that cannot be made ends the call before a process is tried, which would fail otherwise.
+    for (const int failing : {1, 2}) {
+        int made = 0;
+        const IMPORT_SWAP(CreatePipe) pipes{[&](auto... arguments) {
+            if (++made == failing) {
+                SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+                return FALSE;
+            }
+            return IMPORT_SWAP(CreatePipe)::real(arguments...);
+        }};
+        log.clear();
+        EXPECT_EQ(CCommandExec::Execute("no_such_program_here.exe", &response), RK_E_INVALID_PARAMETER) << failing;
+        EXPECT_TRUE(log.has(RK_ERROR, "CreatePipe")) << failing;
+    }
     EXPECT_EQ(response, "kept");
-    EXPECT_TRUE(log.has(RK_ERROR, "CreatePipe"));
 }
 
 TEST(CommandExec, TheStoredCommandGivesItsLines) {

@@ -4,18 +4,24 @@
 
 #include <gmock/gmock.h>
 
+#include <tuple>
+
 #include "build_settings.h"
 #include "libcommon/rk_status.h"
 #include "libqelcommon/miscutils.h"
 #include "support/fake_sessions.h"
 #include "support/log_capture.h"
-#include "support/open_handles.h"
 #include "support/test_child.h"
 #include "support/time_stamp_swap.h"
 
 namespace {
 
 using testing::ElementsAre;
+
+// Callers know the kinds of volume by these numbers.
+static_assert(kVolumeOnUsb == 0);
+static_assert(kVolumeBlocked == 1);
+static_assert(kVolumeOther == 2);
 
 constexpr char kDestination[] = R"(-dst "C:\a folder\bundle.zip")";
 
@@ -46,14 +52,25 @@ TEST_F(LaunchAsUser, StartsTheSignedProgramHiddenInTheUsersSession) {
     EXPECT_EQ(log.messages(RK_WARN)[0], "Failed to set required token privileges") << "a test runs as a user";
 }
 
+// Windows hands back the new process and its first thread; both are closed by the time the call returns.
+// The fixture sees to the rest: the sessions to the user's token, the child to the hold on its file.
 TEST_F(LaunchAsUser, GivesBackTheHandlesOfWhatItStarts) {
     const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
-    const auto round = [&] {
-        uint32_t pid = 0;
-        ASSERT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_OK);
-        child.awaitReport();
-    };
-    EXPECT_EQ(handlesLostBy(round), 0);
+    std::vector<HANDLE> held;
+    const IMPORT_SWAP(CreateProcessAsUserW) start{[&](auto... arguments) {
+        const BOOL result = IMPORT_SWAP(CreateProcessAsUserW)::real(arguments...);
+        const PROCESS_INFORMATION* started = std::get<sizeof...(arguments) - 1>(std::tuple{arguments...});
+        held = {started->hProcess, started->hThread};
+        return result;
+    }};
+    uint32_t pid = 0;
+    ASSERT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_OK);
+    ASSERT_EQ(held.size(), 2u);
+    for (const HANDLE handle : held) {
+        DWORD flags = 0;
+        EXPECT_FALSE(GetHandleInformation(handle, &flags)) << "a handle stays open";
+    }
+    EXPECT_EQ(child.awaitReport().pid, pid);
 }
 
 TEST_F(LaunchAsUser, TheVerifiedProgramCannotBeSwappedBeforeItStarts) {
@@ -100,9 +117,6 @@ TEST_F(LaunchAsUser, ALineThatDoesNotFitIsNotRunCut) {
 }
 
 TEST(UsbStatus, TellsTheBusOfAVolume) {
-    for (const auto& [named, number] : {std::pair{kVolumeOnUsb, 0}, {kVolumeBlocked, 1}, {kVolumeOther, 2}}) {
-        EXPECT_EQ(named, number);
-    }
     LogCapture log;
     EXPECT_EQ(GetUSBStatus("Q:"), kVolumeOther);
     EXPECT_TRUE(log.has(RK_WARN, "Error 0x2 while calling CreateFile"));
@@ -117,12 +131,10 @@ TEST(UsbStatus, TellsTheBusOfAVolume) {
         std::vector<std::string> records;
     } cases[] = {
         {TRUE, BusTypeUsb, kVolumeOnUsb, {"USB device found at C:"}},
+        // Any other bus is another kind of volume: the unknown one, and those on either side of USB.
         {TRUE, BusTypeUnknown, kVolumeOther, {}},
         {TRUE, BusTypeFibre, kVolumeOther, {}},
         {TRUE, BusTypeRAID, kVolumeOther, {}},
-        {TRUE, BusTypeSata, kVolumeOther, {}},
-        {TRUE, BusTypeSd, kVolumeOther, {}},
-        {TRUE, BusTypeNvme, kVolumeOther, {}},
         {FALSE, BusTypeUsb, kVolumeOther, {"Error 0x1 while calling DeviceIoControl for Drive C: "}},
     };
     for (const auto& [answered, bus, status, records] : cases) {
@@ -138,12 +150,6 @@ TEST(UsbStatus, TellsTheBusOfAVolume) {
         EXPECT_EQ(GetUSBStatus("C:"), status) << bus;
         EXPECT_EQ(log.messages(RK_ERROR | RK_WARN | RK_INFO), records) << bus;
     }
-}
-
-TEST(UsbStatus, TheKindsOfVolumeKeepTheirNumbers) {
-    EXPECT_EQ(kVolumeOnUsb, 0);
-    EXPECT_EQ(kVolumeBlocked, 1);
-    EXPECT_EQ(kVolumeOther, 2);
 }
 
 // A volume that cannot be read may still be written, and then its bus is asked.

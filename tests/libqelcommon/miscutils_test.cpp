@@ -21,16 +21,6 @@ protected:
     LogCapture log;
 };
 
-TEST(LogLevels, EachHasItsNumber) {
-    const std::pair<int, int> levels[] = {
-        {RK_OFF, 0},    {RK_ERROR, 1},    {RK_WARN, 2},     {RK_INFO, 4}, {RK_DEBUG, 8},
-        {RK_TRACE, 16}, {RK_ENCRYPT, 32}, {RK_VERBOSE, 64}, {RK_ALL, 95},
-    };
-    for (const auto& [named, number] : levels) {
-        EXPECT_EQ(named, number);
-    }
-}
-
 TEST_F(MiscUtils, TheConfigurationTrimsTheLevelsAndLimitsTheFile) {
     constexpr int kOldLimit = 777;
     const struct {

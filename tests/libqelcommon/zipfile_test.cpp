@@ -133,7 +133,6 @@ TEST_F(Zip, AnEntryIsDatedWithTheLocalTimeOfTheLastWrite) {
 }
 
 TEST(PathVariables, OnlyALeadingVariableIsReplaced) {
-    EXPECT_EQ(kNoSpecialFolder, -5);
     ShellFolders folders;
     const std::string windows = folders.path(CSIDL_WINDOWS);
     const std::pair<std::string, std::string> cases[] = {

@@ -10,8 +10,10 @@
 
 namespace {
 
+// Callers of the function library compile against this number.
+static_assert(RK_RANDOM_DEFAULT == 0);
+
 TEST(Random, DrawsDiffer) {
-    EXPECT_EQ(RK_RANDOM_DEFAULT, 0u);
     std::set<std::string> tails;
     std::set<uint32_t> numbers;
     for (uint32_t id = 0; id < 4; ++id) {

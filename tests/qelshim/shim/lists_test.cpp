@@ -103,15 +103,18 @@ TEST_F(Requirements, AStepMakesItsRowActive) {
 
 TEST_F(Requirements, EachStepStatusHasItsGlyphAndText) {
     call(&IQelApiCB::PostureNotification, threeRequirements());
-    const std::tuple<int32_t, const char*, const char*> cases[] = {
-        {1, "X", "[441]"}, {2, "@", "[440]"}, {3, "@", "[442]"},
-        {4, "O", "[439]"}, {9, "!", "[448]"}, {7, "X", "[431] ([432])"},
+    const std::string oneToDo = label("rem_status_text", "1 [421]", kOn) + label("rem_description", "[408]", kOn);
+    // Only the met row leaves no required update to do.
+    const std::string noneToDo = label("rem_status_text", "[422]", kOn) + label("rem_description", "[408]", kOff);
+    const struct {
+        int32_t number;
+        const char *glyph, *text;
+        const std::string& summary;
+    } cases[] = {
+        {1, "X", "[441]", oneToDo},  {2, "@", "[440]", oneToDo}, {3, "@", "[442]", oneToDo},
+        {4, "O", "[439]", noneToDo}, {9, "!", "[448]", oneToDo}, {7, "X", "[431] ([432])", oneToDo},
     };
-    for (const auto& [number, glyph, text] : cases) {
-        // Only the met row leaves no required update to do.
-        const std::string summary =
-            number == 4 ? label("rem_status_text", "[422]", kOn) + label("rem_description", "[408]", kOff)
-                        : label("rem_status_text", "1 [421]", kOn) + label("rem_description", "[408]", kOn);
+    for (const auto& [number, glyph, text, summary] : cases) {
         EXPECT_THAT(
             status({.Status = number, .StepNumber = 10}).back(),
             HasSubstr(listRow("0", {"1", glyph, "A", text}) + listRow("2", {"3", "O", "C", "[439]"}) +
@@ -219,14 +222,18 @@ TEST_F(Statistics, TheCountsComeFromTheRemediationOrElseTheReport) {
         return StepStatusMsg{.Status = number, .Compliant = compliant, .Phase = phase, .StepNumber = step};
     };
     call(&IQelApiCB::ReportNotification, threeRequirements());
-    EXPECT_THAT(status(at(5, 0, 0)), Contains(counts("[458]", "", "")));
-    EXPECT_THAT(status(at(5, 0, 1)), Contains(counts("[458]", "", "")));
-    EXPECT_THAT(status(at(5, 0, 3)), Contains(counts("[455]", "", "")));
-    EXPECT_THAT(status(at(5, 0, 4)), Contains(counts("[458]", "", "")));
-    EXPECT_THAT(status(at(5, 3, 2)), Contains(counts("[455]", "[33]", "[33]")));
-    EXPECT_THAT(status(at(4, 3, 0)), Contains(counts("[458]", "1", "1")));
-    EXPECT_THAT(status(at(5, 1, 2)), Contains(counts("[456]", "1", "1")));
-    EXPECT_THAT(status(at(5, 4, 0)), Contains(counts("[458]", "1", "1")));
+    const struct {
+        StepStatusMsg record;
+        std::string text, required, optional;
+    } fromTheReport[] = {
+        {at(5, 0, 0), "[458]", "", ""},   {at(5, 0, 1), "[458]", "", ""},         {at(5, 0, 3), "[455]", "", ""},
+        {at(5, 0, 4), "[458]", "", ""},   {at(5, 3, 2), "[455]", "[33]", "[33]"}, {at(4, 3, 0), "[458]", "1", "1"},
+        {at(5, 1, 2), "[456]", "1", "1"}, {at(5, 4, 0), "[458]", "1", "1"},
+    };
+    for (const auto& [record, text, required, optional] : fromTheReport) {
+        EXPECT_THAT(status(record), Contains(counts(text, required, optional)))
+            << record.Status << ' ' << record.Compliant << ' ' << record.Phase;
+    }
 
     // The first step makes the remediation's list the one that counts, whatever its status.
     call(&IQelApiCB::PostureNotification, {.Items = {threeRequirements().Items[2]}});

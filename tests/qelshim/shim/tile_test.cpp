@@ -5,6 +5,7 @@
 
 #include "libcommon/rk_string.h"
 #include "libcommon/scoped.h"
+#include "libqelcommon/veskutil.h"
 #include "support/built_files.h"
 #include "support/temp_folder.h"
 #include "support/time_stamp_swap.h"
@@ -326,7 +327,7 @@ using Connection = ShimTest;
 // diagnostics tool make a bundle, once the failure is shown.
 TEST_F(Connection, EachEventShowsWhatFollowsFromIt) {
     config.set("<VeskCount>1</VeskCount>");
-    const std::string bundles = config.folders().path(CSIDL_LOCAL_APPDATA) + "\\Tarvo\\Tarvo Veltrapass Quennic";
+    const std::string bundles = GetVeskBundleFolder();
     const std::string earlier = bundles + "\\AutoVESKBundle.zip";
 
     // The shim looks for the tool beside the folder that holds the plug-in.
@@ -357,6 +358,7 @@ TEST_F(Connection, EachEventShowsWhatFollowsFromIt) {
         {0, kLaunchModeAgent, 0, "IpcNotification: NONE", nothing, kNoBundle},
         {1, kLaunchModeAgent, 0, "IpcNotification: CONNECT", nothing, kNoBundle},
         {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", lostAgent(), kNoBundle},
+        // A second loss is shown whole again: nothing is kept of the first.
         {2, kLaunchModeAgent, 0, "IpcNotification: DISCONNECT", lostAgent(), kNoBundle},
         {3, kLaunchModeAgent, 0, "IpcNotification: TIMEOUT", lostAgent(), kNoBundle},
         {3, kLaunchModeWebAgent, 0, "IpcNotification: TIMEOUT", lostAgent(webButtons), kNoBundle},
