@@ -18,6 +18,9 @@ namespace {
 using testing::ElementsAre;
 using Strings = std::vector<std::string>;
 
+// Callers of the function library compile against this size, the room of every path buffer they pass.
+static_assert(RK_PATH_SIZE == 4096);
+
 TEST(Status, EveryNumberHasItsNameAndItsText) {
     const struct {
         int named, number;

@@ -54,16 +54,18 @@ TEST(Threads, AWorkerAcknowledgesTheStopRequest) {
     EXPECT_EQ(rk_thread_wait_stop(&worker.handle, 1), RK_FAILED);
 }
 
-// Whether the thread or the second event is missing, the events that were made are closed.
+// Whether the thread or the second event is missing, the events that were made are closed. Without both
+// events no thread is asked for: it could never be stopped.
 TEST(Threads, AThreadThatCannotStartLeavesNoEventsBehind) {
-    for (const int eventsMade : {2, 1}) {
+    for (const auto& [eventsMade, threadsAsked] : {std::pair{2, 1}, {1, 0}}) {
         SCOPED_TRACE(eventsMade);
         std::vector<HANDLE> events;
         Worker worker;
         int result = RK_OK;
+        int threads = 0;
         {
             // Google Test may start a thread of its own to report a failure, so it must not meet these swaps.
-            const IMPORT_SWAP(CreateThread) noThreads{[](auto...) { return nullptr; }};
+            const IMPORT_SWAP(CreateThread) noThreads{[&](auto...) { return ++threads, nullptr; }};
             const IMPORT_SWAP(CreateEventW) recorded{[&](auto... arguments) {
                 HANDLE event = nullptr;
                 if (std::ssize(events) < eventsMade) {
@@ -75,6 +77,7 @@ TEST(Threads, AThreadThatCannotStartLeavesNoEventsBehind) {
             result = rk_thread_start(&worker.handle, Worker::run, &worker);
         }
         EXPECT_EQ(result, RK_FAILED);
+        EXPECT_EQ(threads, threadsAsked);
         EXPECT_EQ(worker.handle.stop_event, nullptr);
         EXPECT_EQ(worker.handle.acknowledge_event, nullptr);
         ASSERT_EQ(std::ssize(events), eventsMade);
