@@ -80,6 +80,7 @@ TEST(Time, TextsShowTheTimeOfTheLocalZone) {
     EXPECT_STREQ(rk_ctime(kSeconds), "Sun Mar 07 09:05:07 2027");
     EXPECT_STREQ(rk_strftime_local(kSeconds, 0, "%Y-%m-%d %H:%M:%S"), "2027-03-07 09:05:07");
     EXPECT_STREQ(rk_strftime_local(0, 0, "%Y-%m-%d %H:%M"), "1970-01-01 09:30");
+    EXPECT_STREQ(rk_ctime(0), "Thu Jan 01 09:30:00 1970");
 }
 
 TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
