@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <string_view>
 #include <vector>
 
 #include "libcommon/rk_status.h"
@@ -50,6 +51,15 @@ TEST(Time, TextsAreInLocalTimeAndWorkBeyond2038) {
     EXPECT_STREQ(text, "Tue Dec 18 21:30:55.007 2040");
     EXPECT_EQ(length, 28u);
     EXPECT_EQ(rk_format_log_time(UINT64_MAX, text, sizeof text, nullptr), RK_FAILED);
+    {
+        // An empty day and time, as from names too long for its room, fails the call and keeps the text.
+        using TimeTextSwap = ImportSwap<"strftime", size_t (*)(char*, size_t, const char*, const tm*)>;
+        const TimeTextSwap noDay{[](char* out, size_t size, const char* format, const tm* time) -> size_t {
+            return std::string_view{format}.starts_with("%a") ? 0 : TimeTextSwap::real(out, size, format, time);
+        }};
+        EXPECT_EQ(rk_format_log_time(0, text, sizeof text, nullptr), RK_FAILED);
+        EXPECT_STREQ(text, "Tue Dec 18 21:30:55.007 2040");
+    }
 
     // The host may have chosen a language with longer names: the text is cut, not lost.
     ASSERT_NE(setlocale(LC_TIME, "French_France"), nullptr);

@@ -1,7 +1,9 @@
 #include "librkcrypto/rk_crypt.h"
 
 #include <gmock/gmock.h>
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -119,6 +121,23 @@ TEST_F(CipherFiles, TheOutputIsReplacedByTheBareResult) {
     const std::string back = folder / "back";
     ASSERT_EQ(rk_crypt_decrypt_file_oneshot(0, asBytes(kKey), 32, asBytes(kIv), 16, out.c_str(), back.c_str()), RK_OK);
     EXPECT_EQ(readFile(back), content);
+}
+
+// Descriptor 0 is the host's standard input, or the first file that a host without one opened.
+TEST_F(CipherFiles, OnlyTheirOwnDescriptorsAreClosed) {
+    const int saved = _dup(0);  // -1 without a standard input.
+    const int held = _open(folder.write("held", "x").c_str(), _O_RDONLY);
+    ASSERT_EQ(_dup2(held, 0), 0);
+    _close(held);
+    EXPECT_EQ(encryptFile(in, out), RK_OK);
+    struct _stat64 status{};
+    EXPECT_EQ(_fstat64(0, &status), 0) << "descriptor 0 was closed";
+    if (saved >= 0) {
+        _dup2(saved, 0);
+        _close(saved);
+    } else {
+        _close(0);
+    }
 }
 
 TEST_F(CipherFiles, ARefusedCallDestroysNothing) {
