@@ -29,13 +29,18 @@ LogRecord error(const std::string& operation, const char* message) {
 class InstalledModule : public testing::Test {
 protected:
     const char* file = "C:\\A\\B\\m.dll";
+    DWORD room = 0;
     const LogCapture log;
-    const IMPORT_SWAP(GetModuleFileNameA) name{
-        [this](HMODULE, char* buffer, DWORD size) { return static_cast<DWORD>(rk_strlcpy(buffer, file, size)); }};
+    const IMPORT_SWAP(GetModuleFileNameA) name{[this](HMODULE, char* buffer, DWORD size) {
+        room = size;
+        return static_cast<DWORD>(rk_strlcpy(buffer, file, size));
+    }};
 };
 
 TEST_F(InstalledModule, TheTypeChoosesTheRoot) {
     EXPECT_EQ(StoragePath::GetVeskPathWithFileName(0, "f"), "C:\\A\\B\\VESK\\f");
+    EXPECT_GT(room, 0u);
+    EXPECT_LE(room, static_cast<DWORD>(RK_PATH_SIZE)) << "Windows may fill all the room that it is given";
     EXPECT_EQ(StoragePath::GetPluginsPathWithFileName(1, "f"), "C:\\A\\B\\Plugins\\f");
     EXPECT_EQ(StoragePath::GetOpswatPathWithFileName(2, "f"), "C:\\A\\opswat\\f");
     EXPECT_EQ(StoragePath::GetBinPathWithFileName(2, "f"), "C:\\A\\f");

@@ -27,6 +27,8 @@ TEST(StringConversion, KeepsTheThreeEncodingsApart) {
     EXPECT_EQ(WideToString(L"a\u20AC"), "");
     EXPECT_STREQ(std::unique_ptr<char[]>{StringToCString("ab")}.get(), "ab");
     EXPECT_EQ(BytesToString("a\0bc", 3), "ab");
+    EXPECT_EQ(BytesToString("a", 1), "a");
+    EXPECT_EQ(BytesToString("a", 0), "");
     EXPECT_EQ(BytesToString("a", -1), "");
 }
 

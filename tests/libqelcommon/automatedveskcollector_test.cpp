@@ -191,6 +191,14 @@ TEST_F(VeskCollector, PrunesToTheCountThenTheMakersToolWritesTheNewBundleAsEithe
     EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, true).collect(), RK_OK);
     EXPECT_TRUE(waitUntil(newBundleRead)) << testing::PrintToString(names());
     EXPECT_EQ(content.value_or("").substr(0, 2), "PK");
+
+    // The collection for a library in the product's folder starts the tool itself, as this process's user.
+    ASSERT_TRUE(DeleteFileA(bundle.c_str()));
+    clock += 60;
+    expected = "AutoVESKBundle_0115_2231.zip";
+    RunAutomatedVeskCollection();
+    EXPECT_EQ(started, 2);
+    EXPECT_TRUE(waitUntil(newBundleRead)) << testing::PrintToString(names());
 }
 
 TEST_F(VeskCollector, AnAddOnsOutputIsStoredBesideTheBundles) {
