@@ -26,11 +26,14 @@ TEST_F(MiscUtils, TheConfigurationTrimsTheLevelsAndLimitsTheFile) {
     const struct {
         const char* parameters;
         int levels;
-        int limit;
+        uint32_t limit;
     } cases[] = {
         {"", 15, 5242880},
         {"<LogTrace>1</LogTrace><LogFileSize>2</LogFileSize>", 31, 2097152},
         {"<LogTrace>7</LogTrace><LogFileSize>0</LogFileSize>", 95, kOldLimit},
+        // The most megabytes that 32 bits can count, and the first that they cannot.
+        {"<LogFileSize>4095</LogFileSize>", 15, 4293918720},
+        {"<LogFileSize>4096</LogFileSize>", 15, kOldLimit},
         {"<LogFileSize>4097</LogFileSize>", 15, kOldLimit},
     };
     for (const auto& [parameters, levels, limit] : cases) {
@@ -41,7 +44,7 @@ TEST_F(MiscUtils, TheConfigurationTrimsTheLevelsAndLimitsTheFile) {
         EXPECT_EQ(qel_log_init(RK_ALL, RK_ALL, nullptr, "qelapi"), RK_OK);
         EXPECT_EQ(rk_log_get_event_level(), levels);
         EXPECT_EQ(rk_log_get_file_level(), levels);
-        EXPECT_EQ(rk_log_get_max_size(), limit);
+        EXPECT_EQ(static_cast<uint32_t>(rk_log_get_max_size()), limit);
         EXPECT_THAT(log.messages(RK_INFO),
                     ElementsAre("hello", std::string{"version "} + build_settings::kProductVersion));
     }
