@@ -142,6 +142,7 @@ TEST(XmlMap, DeepNestingFailsHoweverItIsDisguised) {
         {"", "<a>&#</a>#65;"},
         {"\xEF\xBB\xBF", "<a>\xC3</a>"},
         {"<?xml version='1.0' encoding='utf-8'?>", "<a b='\xC3'/>'>"},
+        {"<?xml version='1.0'?>", "<a b='\xC3'/>'>"},
         {"<?xml version='1.0' encoding='latin1'?>", "\xC3<a>"},
     };
     for (const auto& [prolog, level] : cases) {
@@ -153,6 +154,7 @@ TEST(XmlMap, OnlyDepthIsLimitedNotSize) {
     const auto nested = [](int depth) { return repeated("<a>", depth) + "x" + repeated("</a>", depth); };
     EXPECT_EQ(parseFailure(nested(256)), "none");
     EXPECT_THAT(parseFailure(nested(257)), StartsWith("parse error "));
+    EXPECT_THAT(parseFailure("</a>" + nested(257)), StartsWith("parse error ")) << "an end tag that closes nothing";
     EXPECT_EQ(parseFailure("<cfg>" + repeated("<a k='>'>\xE9</a ><b /><!-- <c> -->", 1000) + "</cfg>"), "none");
 }
 
