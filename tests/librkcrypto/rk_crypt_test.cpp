@@ -18,6 +18,9 @@ namespace {
 using testing::ElementsAre;
 using testing::StartsWith;
 
+// Callers of the function library compile against this number, the room that an output needs beyond its input.
+static_assert(RK_CRYPT_BLOCK_SIZE == 16);
+
 // NIST SP 800-38A, F.2.5.
 const std::string kKey = bytes("603deb1015ca71be2b73aef0857d7781 1f352c073b6108d72d9810a30914dff4");
 const std::string kIv = bytes("000102030405060708090a0b0c0d0e0f");

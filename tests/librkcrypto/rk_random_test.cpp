@@ -29,6 +29,21 @@ TEST(Random, DrawsDiffer) {
     EXPECT_GE(numbers.size(), 3u);
 }
 
+TEST(Random, AHandleDrawsIntoWhatItIsGivenAndNeedsBoth) {
+    rk_random_handle* const handle = rk_random_init(RK_RANDOM_DEFAULT);
+    ASSERT_NE(handle, nullptr);
+    uint32_t number = 0;
+    EXPECT_EQ(rk_random_int(handle, &number), RK_OK);
+    EXPECT_EQ(rk_random_int(handle, nullptr), RK_FAILED);
+    EXPECT_EQ(rk_random_int(nullptr, &number), RK_FAILED);
+    EXPECT_EQ(rk_random_free(handle), RK_OK);
+
+    uint8_t byte = 7;
+    EXPECT_EQ(rk_random_buffer_oneshot(RK_RANDOM_DEFAULT, &byte, 0), RK_OK) << "nothing asked is nothing drawn";
+    EXPECT_EQ(byte, 7);
+    EXPECT_EQ(rk_random_buffer_oneshot(RK_RANDOM_DEFAULT, &byte, -1), RK_FAILED);
+}
+
 TEST(Random, ASourceThatFailsEitherWayIsAFailure) {
     const OpenSslUse openssl;
     RAND_METHOD source{};
