@@ -93,16 +93,16 @@ TEST(FileVerify, TheTrustRequestStatesTheSizeOfItsRecordsAndAsksForNoWindow) {
     std::vector<std::tuple<DWORD, DWORD, DWORD>> requests;
     const IMPORT_SWAP(WinVerifyTrust) spy{[&](HWND window, GUID* action, void* data) {
         const auto* const request = static_cast<const WINTRUST_DATA*>(data);
-        requests.emplace_back(request->cbStruct,
-                              request->dwUnionChoice == WTD_CHOICE_FILE ? request->pFile->cbStruct
-                                                                        : request->pCatalog->cbStruct,
-                              request->dwUIChoice);
+        requests.emplace_back(
+            request->cbStruct,
+            request->dwUnionChoice == WTD_CHOICE_FILE ? request->pFile->cbStruct : request->pCatalog->cbStruct,
+            request->dwUIChoice);
         return IMPORT_SWAP(WinVerifyTrust)::real(window, action, data);
     }};
     const TimeStampSwap timeStamp;
     EXPECT_EQ(verify(builtFile(kChildByMaker), kSignerName), RK_OK);
-    EXPECT_THAT(requests, ElementsAre(std::tuple<DWORD, DWORD, DWORD>{sizeof(WINTRUST_DATA),
-                                                                      sizeof(WINTRUST_FILE_INFO), WTD_UI_NONE}));
+    EXPECT_THAT(requests, ElementsAre(std::tuple<DWORD, DWORD, DWORD>{sizeof(WINTRUST_DATA), sizeof(WINTRUST_FILE_INFO),
+                                                                      WTD_UI_NONE}));
 }
 
 TEST(FileVerify, TheTrustProvidersStateIsClosedWhateverItsVerdict) {

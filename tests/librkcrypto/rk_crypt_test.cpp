@@ -1,7 +1,7 @@
 #include "librkcrypto/rk_crypt.h"
 
-#include <gmock/gmock.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <io.h>
 #include <sys/stat.h>
 
@@ -133,7 +133,7 @@ TEST_F(CipherFiles, OnlyTheirOwnDescriptorsAreClosed) {
     ASSERT_EQ(_dup2(held, 0), 0);
     _close(held);
     EXPECT_EQ(encryptFile(in, out), RK_OK);
-    struct _stat64 status{};
+    struct _stat64 status {};
     EXPECT_EQ(_fstat64(0, &status), 0) << "descriptor 0 was closed";
     if (saved >= 0) {
         _dup2(saved, 0);
