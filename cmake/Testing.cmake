@@ -14,7 +14,7 @@ include(GoogleTest)
 function(vtz_add_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "USES_AGENT_PORTS" "" "SOURCES;LINK;ZONED")
     add_executable(${name} ${arg_SOURCES})
-    target_link_libraries(${name} PRIVATE ${arg_LINK} test_support deps::gmock_main)
+    target_link_libraries(${name} PRIVATE ${arg_LINK} test_support $<IF:$<BOOL:${WIN32}>,test_main,deps::gmock_main>)
     set(others "")  # The filter of all but the zoned test. An empty --gtest_filter would choose no test.
     set(only_others "")
     if(arg_ZONED)
