@@ -90,20 +90,20 @@ std::string StoragePath::GetVeskPathWithFileName(int32_t type, const std::string
     return below(GetVeskPath(type), file);
 }
 
-std::string StoragePath::GetOpswatSuffix() {
-    return "\\opswat";
+std::string StoragePath::GetVorlaneSuffix() {
+    return "\\vorlane";
 }
 
-std::string StoragePath::GetOpswatPath(int32_t type) {
-    return GetRootPath(type) + GetOpswatSuffix();
+std::string StoragePath::GetVorlanePath(int32_t type) {
+    return GetRootPath(type) + GetVorlaneSuffix();
 }
 
-std::string StoragePath::GetOpswatPathWithFileName(int32_t type, const std::string& file) {
+std::string StoragePath::GetVorlanePathWithFileName(int32_t type, const std::string& file) {
     if (rk_path_app_is_pellwick()) {
         PathBuffer path;
         return rk_path_get_lib_file(path, file.c_str(), sizeof path) == RK_OK ? path : "";
     }
-    return below(GetOpswatPath(rk_path_location_is_3() ? kRootModule : type), file);
+    return below(GetVorlanePath(rk_path_location_is_3() ? kRootModule : type), file);
 }
 
 std::string StoragePath::GetPluginsSuffix() {

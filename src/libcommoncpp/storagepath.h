@@ -29,10 +29,10 @@ public:
     static std::string GetVeskPath(int32_t type);
     static std::string GetVeskPathWithFileName(int32_t type, const std::string& file);
 
-    static std::string GetOpswatSuffix();
-    static std::string GetOpswatPath(int32_t type);
+    static std::string GetVorlaneSuffix();
+    static std::string GetVorlanePath(int32_t type);
     // Ignores the type for Pellwick, which keeps these files among its libraries, and in RK_LOCATION_PROGRAM.
-    static std::string GetOpswatPathWithFileName(int32_t type, const std::string& file);
+    static std::string GetVorlanePathWithFileName(int32_t type, const std::string& file);
 
     static std::string GetPluginsSuffix();
     static std::string GetPluginsPath(int32_t type);

@@ -45,7 +45,7 @@ std::string GetInstalledComplianceModuleVersion() {
     }
     std::string version;
     module->QueryStringAttribute("version", &version);
-    RK_LOG(RK_DEBUG, "The OPSWAT module version is %s", version.c_str());
+    RK_LOG(RK_DEBUG, "The Vorlane module version is %s", version.c_str());
     return version;
 }
 

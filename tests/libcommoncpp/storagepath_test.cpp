@@ -42,7 +42,7 @@ TEST_F(InstalledModule, TheTypeChoosesTheRoot) {
     EXPECT_GT(room, 0u);
     EXPECT_LE(room, static_cast<DWORD>(RK_PATH_SIZE)) << "Windows may fill all the room that it is given";
     EXPECT_EQ(StoragePath::GetPluginsPathWithFileName(1, "f"), "C:\\A\\B\\Plugins\\f");
-    EXPECT_EQ(StoragePath::GetOpswatPathWithFileName(2, "f"), "C:\\A\\opswat\\f");
+    EXPECT_EQ(StoragePath::GetVorlanePathWithFileName(2, "f"), "C:\\A\\vorlane\\f");
     EXPECT_EQ(StoragePath::GetBinPathWithFileName(2, "f"), "C:\\A\\f");
     EXPECT_EQ(StoragePath::GetLibPathWithFileName(2, "f"), "C:\\A\\f");
     EXPECT_EQ(StoragePath::GetVeskPathWithFileName(3, "f"), "\\VESK\\f");
@@ -59,22 +59,22 @@ TEST_F(InstalledModule, TheTypeChoosesTheRoot) {
     EXPECT_EQ(log.records().back(), error("GetModulePath", "GetModuleHandle returned 126\n"));
 }
 
-TEST_F(InstalledModule, OpswatLiesBesideItInTheProgramLocation) {
+TEST_F(InstalledModule, VorlaneLiesBesideItInTheProgramLocation) {
     if (ranInAProcessOfItsOwn()) {
         return;
     }
     const ShellFolders folders;
     ASSERT_EQ(rk_path_init("App", RK_LOCATION_PROGRAM), RK_OK);
-    EXPECT_EQ(StoragePath::GetOpswatPathWithFileName(2, "f"), "C:\\A\\B\\opswat\\f");
+    EXPECT_EQ(StoragePath::GetVorlanePathWithFileName(2, "f"), "C:\\A\\B\\vorlane\\f");
 }
 
-TEST_F(InstalledModule, OpswatLiesAmongPellwicksLibraries) {
+TEST_F(InstalledModule, VorlaneLiesAmongPellwicksLibraries) {
     if (ranInAProcessOfItsOwn()) {
         return;
     }
     const ShellFolders folders;
     ASSERT_EQ(rk_path_init("Tarvo Pellwick", RK_LOCATION_PROGRAM), RK_OK);
-    EXPECT_EQ(StoragePath::GetOpswatPathWithFileName(2, "f"),
+    EXPECT_EQ(StoragePath::GetVorlanePathWithFileName(2, "f"),
               folders.path(CSIDL_PROGRAM_FILES) + "\\Tarvo\\Tarvo Pellwick\\lib\\f");
 }
 

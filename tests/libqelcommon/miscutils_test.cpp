@@ -146,6 +146,7 @@ TEST_F(MiscUtils, TheComplianceModulesVersionComesFromItsManifest) {
               "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<vpn>\r\n"
               "  <file version=\"3.4\"/>\r\n</vpn>\r\n");
     EXPECT_EQ(GetInstalledComplianceModuleVersion(), "3.4");
+    EXPECT_EQ(log.messages(RK_DEBUG).back(), "The Vorlane module version is 3.4");
 }
 
 }  // namespace

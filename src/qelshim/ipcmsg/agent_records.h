@@ -10,9 +10,9 @@ struct OsInfoMsg {
     std::string os_build{};
     std::string os_arch{};
     uint32_t is_64bit = 0;
-    std::string opswat_version{};
-    std::string opswat_status{};
-    IPC_RECORD(0x41, os_type, os_version, os_build, os_arch, is_64bit, opswat_version, opswat_status)
+    std::string vorlane_version{};
+    std::string vorlane_status{};
+    IPC_RECORD(0x41, os_type, os_version, os_build, os_arch, is_64bit, vorlane_version, vorlane_status)
 };
 
 struct ModuleEventMsg {

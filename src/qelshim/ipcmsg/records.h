@@ -88,9 +88,9 @@ struct CertRequestMsg {
 
 // MSG_SU_AVASLIST
 struct ProductListMsg {
-    std::string opswat_sdk_version{};
+    std::string vorlane_sdk_version{};
     std::vector<ProductInfo> products{};
-    IPC_RECORD(0x4F, opswat_sdk_version, products)
+    IPC_RECORD(0x4F, vorlane_sdk_version, products)
 };
 
 // MSG_SU_PREF_LIST

@@ -100,7 +100,7 @@ void CQelApiShim::apilogRequirementList(const RequirementListMsg& list, const st
 void CQelApiShim::apilogAvAsList(const ProductListMsg& list) {
     Mirror mirror{kIncoming,
                   "avaslistnotification",
-                  {{"opswatversion", list.opswat_sdk_version}, {"itemcount", list.products.size()}}};
+                  {{"vorlaneversion", list.vorlane_sdk_version}, {"itemcount", list.products.size()}}};
     for (const ProductInfo& product : list.products) {
         mirror.add("avasitem", {{"name", product.name},
                                 {"type", product.feature},

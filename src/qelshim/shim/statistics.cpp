@@ -171,8 +171,8 @@ int32_t CQelApiShim::AvAsListNotification(const ProductListMsg* list) {
     if (!guard) {
         return kResultOk;
     }
-    if (!list->opswat_sdk_version.empty()) {
-        updateModuleVersion(list->opswat_sdk_version);
+    if (!list->vorlane_sdk_version.empty()) {
+        updateModuleVersion(list->vorlane_sdk_version);
     }
     apilogAvAsList(*list);
 

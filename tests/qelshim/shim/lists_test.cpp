@@ -254,7 +254,7 @@ TEST_F(Statistics, ProductsAreListedAfterTheModuleVersionAndTheMirror) {
     EXPECT_THAT(
         host.take(),
         ElementsAre(HasSubstr(listRow("stat_id_module_version", {"[464]", "4.3"})),
-                    mirror("apilog", "<avaslistnotification opswatversion='4.3' itemcount='2'/>" + item + item),
+                    mirror("apilog", "<avaslistnotification vorlaneversion='4.3' itemcount='2'/>" + item + item),
                     update(box + "<listrows><listrow id='id_avas_row_0'>" + cells +
                            "</listrow><listrow id='id_avas_row_1'>" + cells + "</listrow></listrows></listbox>")));
     EXPECT_THAT(screensOf(&IQelApiCB::AvAsListNotification, {}), ElementsAre(update(box + "</listbox>")));
