@@ -43,13 +43,14 @@ build_dependencies() {
     cmake --build small --target install
 }
 
-# prepare_dependencies PRESET: afterwards build/PRESET/dependencies holds include/ and lib/.
+# prepare_dependencies PRESET [FOLDER]: afterwards FOLDER/dependencies, build/PRESET/dependencies unless
+# told otherwise, holds include/ and lib/.
 prepare_dependencies() {
-    local preset=$1
+    local preset=$1 folder=${2:-$root/build/$1}
     cached "$dependency_cache/sources" "Downloading Debian's sources of OpenSSL, minizip and TinyXML" fetch_sources
     cached "$dependency_cache/$preset" \
         "Building the libraries for $preset, once ($(paste -sd, "$dependency_cache/sources/versions" | sed 's/,/, /g'))" \
         build_dependencies "$preset"
-    mkdir -p "$root/build/$preset"
-    ln -sfn "$dependency_cache/$preset" "$root/build/$preset/dependencies"
+    mkdir -p "$folder"
+    ln -sfn "$dependency_cache/$preset" "$folder/dependencies"
 }

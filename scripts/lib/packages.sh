@@ -23,6 +23,17 @@ install_packages() {
         apt-get install -y --no-install-recommends -o Acquire::Retries=3 -o DPkg::Lock::Timeout=300 "${missing[@]}"
 }
 
+# preset_packages PRESET: the packages that building and testing the preset needs, one a line.
+preset_packages() {
+    local windows=(perl libz-mingw-w64-dev wine64 iproute2 openssl osslsigncode unzip)
+    printf '%s\n' cmake ninja-build make dpkg-dev googletest librapidxml-dev
+    case $1 in
+    x86) printf '%s\n' "${windows[@]}" g++-mingw-w64-i686-posix wine32:i386 ;;
+    x64) printf '%s\n' "${windows[@]}" g++-mingw-w64-x86-64-posix ;;
+    native) printf '%s\n' clang-14 libclang-rt-14-dev llvm-14 ;;
+    esac
+}
+
 update_package_lists() {
     # An unreachable third-party source fails the update although Debian's own lists have arrived.
     as_root apt-get update >>"$log" 2>&1 </dev/null || true
