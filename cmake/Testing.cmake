@@ -1,7 +1,7 @@
 enable_testing()
 include(GoogleTest)
 
-# vtz_add_test(<name> SOURCES <file>... LINK <target>... [USES_AGENT_PORTS] [ZONED <test> <zone>...])
+# vtz_add_test(<name> SOURCES <file>... LINK <target>... [USES_AGENT_PORTS] [ZONED "<test> <zone>..."...])
 # One GoogleTest program. Each of its tests runs in a process of its own, beside other tests.
 # The agent's ports are fixed, so a program that uses them runs as a whole and never beside another
 # such program.
@@ -9,22 +9,42 @@ include(GoogleTest)
 # programs are also run whole, twice over, as a developer runs them by hand or with --gtest_repeat:
 # the test <name>.Whole, labelled "whole", which scripts/test runs after the others, never beside them.
 # Windows' time zone is the machine's, and Wine takes it from TZ when a process starts. A test whose
-# expectations are written for some zones names itself and them after ZONED: it runs only in processes of
-# its own, <test>@<zone>, one for each zone with TZ set to it, and the other runs of the program leave it out.
+# expectations are written for some zones is named after ZONED, in one argument with its zones: it runs only
+# in processes of its own, <test>@<zone>, one for each zone with TZ set to it, and the other runs of the
+# program leave it out. <test> is a GoogleTest filter, a pattern such as Suite.Name* included. One argument
+# for each test keeps a second test from being read as a zone of the first, and a test without a zone, which
+# would run nowhere, stops the configuration.
 function(vtz_add_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "USES_AGENT_PORTS" "" "SOURCES;LINK;ZONED")
+    if("ZONED" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+        message(FATAL_ERROR "${name}: ZONED names no test")
+    endif()
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LINK} test_support $<IF:$<BOOL:${WIN32}>,test_main,deps::gmock_main>)
-    set(others "")  # The filter of all but the zoned test. An empty --gtest_filter would choose no test.
-    set(only_others "")
-    if(arg_ZONED)
-        list(POP_FRONT arg_ZONED zoned)
-        set(others -${zoned})
-        set(only_others --gtest_filter=${others})
-        foreach(zone IN LISTS arg_ZONED)
-            add_test(NAME ${zoned}@${zone} COMMAND ${name} --gtest_brief=1 --gtest_filter=${zoned})
-            set_tests_properties(${zoned}@${zone} PROPERTIES ENVIRONMENT TZ=${zone} TIMEOUT 180)
+    set(zoned "")
+    foreach(entry IN LISTS arg_ZONED)
+        string(REGEX MATCHALL "[^ ]+" zones "${entry}")
+        list(POP_FRONT zones test)
+        if(NOT zones)
+            message(FATAL_ERROR "${name}: the zoned test \"${test}\" names no zone, so it would run nowhere")
+        endif()
+        list(APPEND zoned ${test})
+        foreach(zone IN LISTS zones)
+            add_test(NAME ${test}@${zone}
+                COMMAND bash "${PROJECT_SOURCE_DIR}/tests/support/run_zoned.sh" ${test}
+                        ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+            set_tests_properties(${test}@${zone} PROPERTIES ENVIRONMENT TZ=${zone} TIMEOUT 180)
+            if(arg_USES_AGENT_PORTS)
+                set_tests_properties(${test}@${zone} PROPERTIES RESOURCE_LOCK agent_ports)
+            endif()
         endforeach()
+    endforeach()
+    set(others "")  # The filter of all but the zoned tests. An empty --gtest_filter would choose no test.
+    set(only_others "")
+    if(zoned)
+        list(JOIN zoned : others)
+        set(others -${others})
+        set(only_others --gtest_filter=${others})
     endif()
     if(arg_USES_AGENT_PORTS)
         add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${only_others})

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "libcommon/rk_dlhandler.h"
 #include "libcommon/rk_status.h"
 #include "libcommon/rk_string.h"
+#include "libcommon/scoped.h"
 #include "support/fake_machine.h"
 #include "support/own_process.h"
 #include "support/temp_folder.h"
@@ -252,22 +254,31 @@ private:
     IMPORT_SWAP(GetTokenInformation) m_swap;
 };
 
-// Whether Windows counts the process's user among the administrators, as it does Wine's user and anyone who
-// runs the tests elevated. The tests of the groups need one: for anybody else every answer would be "no",
+// Whether the process's token holds the Administrators group in any form: enabled, as for Wine's user and anyone
+// who runs the tests elevated, or for deny only, as for an administrator who has not been elevated. rk_is_admin
+// counts either. The tests of the groups need the group: for a token without it every answer would be "no",
 // whatever the code did.
-bool runsAsAdministrator() {
-    BYTE administrators[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof administrators;
-    BOOL member = FALSE;
-    return CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
-           CheckTokenMembership(nullptr, administrators, &member) && member;
+bool holdsAdministratorsGroup() {
+    HANDLE opened = nullptr;
+    const UniqueHandle token{OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened) ? opened : nullptr};
+    DWORD size = 0;
+    (void)GetTokenInformation(token.get(), TokenGroups, nullptr, 0, &size);
+    std::vector<BYTE> block(size);
+    if (!token || size == 0 || !GetTokenInformation(token.get(), TokenGroups, block.data(), size, &size)) {
+        return false;
+    }
+    const auto* const list = reinterpret_cast<const TOKEN_GROUPS*>(block.data());
+    return std::any_of(list->Groups, list->Groups + list->GroupCount, [](const SID_AND_ATTRIBUTES& group) {
+        return IsWellKnownSid(group.Sid, WinBuiltinAdministratorsSid);
+    });
 }
 
-constexpr char kNoAdministrator[] = "the process's user is not a member of the Administrators group";
+constexpr char kNoAdministrators[] =
+    "the process's token holds the Administrators group in no form, neither enabled nor for deny only";
 
 TEST(Account, IsAdminWhenAnyGroupIsTheAdministrators) {
-    if (!runsAsAdministrator()) {
-        GTEST_SKIP() << kNoAdministrator;
+    if (!holdsAdministratorsGroup()) {
+        GTEST_SKIP() << kNoAdministrators;
     }
     EXPECT_EQ(rk_is_admin(), RK_YES);
     {
@@ -290,8 +301,8 @@ TEST(Account, IsAdminWhenAnyGroupIsTheAdministrators) {
 }
 
 TEST(Account, AThreadThatActsForAUserHasThatUsersGroups) {
-    if (!runsAsAdministrator()) {
-        GTEST_SKIP() << kNoAdministrator;
+    if (!holdsAdministratorsGroup()) {
+        GTEST_SKIP() << kNoAdministrators;
     }
     HANDLE threadToken = nullptr;
     const IMPORT_SWAP(OpenThreadToken) impersonating{[&](HANDLE, DWORD access, BOOL, HANDLE* token) {

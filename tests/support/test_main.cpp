@@ -1,9 +1,12 @@
-// The main of every test program on Windows: GoogleTest's own, and then a wait before the process ends.
+// The main of every test program on Windows: GoogleTest's own, and then, under Wine, a wait before the process ends.
 //
 // GoogleTest starts a thread of its own to watch the main thread's thread-local state. Wine's 32-bit
 // ntdll can fault when a process ends while one of its threads is still being set up, and a program
 // whose tests take no time ends that early: one run in a few hundred crashed so on a busy machine. So
-// the program returns only once every thread of the process has started, or after the usual patience.
+// under Wine the program returns only once every thread of the process has started, or after the usual
+// patience. The fault is Wine's alone, and on Windows the wait would hold up every test program for half
+// a minute: there the loader keeps worker threads of its own, which the TLS callbacks are never told of and
+// which stay idle that long.
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -11,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "libcommon/scoped.h"
 #include "support/wait.h"
@@ -45,11 +49,19 @@ int threadsOfThisProcess() {
     return count;
 }
 
+bool runsUnderWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    (void)waitUntil([] { return threadsOfThisProcess() <= g_startedThreads; });
+    if (runsUnderWine() && !waitUntil([] { return threadsOfThisProcess() <= g_startedThreads; })) {
+        std::fprintf(stderr,
+                     "The program ends after waiting %lld s for threads of its process that are still being set up.\n",
+                     static_cast<long long>(kPatience.count()));
+    }
     return result;
 }
