@@ -19,7 +19,9 @@ namespace {
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using Calls = std::vector<std::string>;
 
 // Notes an event as its name and a message as "type:payload".
@@ -87,6 +89,20 @@ protected:
     IpcWrap transport;
 };
 
+// The bytes that Winsock has handed to any thread of this program while it lives.
+class ReceivedBytes {
+public:
+    size_t count() const { return m_count; }
+
+private:
+    std::atomic<size_t> m_count = 0;
+    const IMPORT_SWAP(recv) m_counted{[this](auto... arguments) {
+        const int count = IMPORT_SWAP(recv)::real(arguments...);
+        m_count += std::max(count, 0);
+        return count;
+    }};
+};
+
 // No two stretches of it are alike, so a piece out of place shows.
 std::string countingText(size_t size) {
     std::string text;
@@ -101,18 +117,13 @@ std::string countingText(size_t size) {
 TEST_F(Transport, PacketsMayArriveAByteAtATimeOrSeveralAtOnce) {
     const std::string packets = bytes("0a000000 01020000 6869  08000000 07000000  09000000 ffffffff 21");
     const Calls expected{"513:hi", "7:", "4294967295:!"};
-    std::atomic<size_t> received = 0;
-    const IMPORT_SWAP(recv) counted{[&](auto... arguments) {
-        const int count = IMPORT_SWAP(recv)::real(arguments...);
-        received += std::max(count, 0);
-        return count;
-    }};
+    const ReceivedBytes received;
     const auto stop = stopAtScopeEnd();
     connect();
 
     for (size_t sent = 0; sent < packets.size();) {
         agent.sendRaw(packets.substr(sent++, 1));
-        ASSERT_TRUE(waitUntil([&] { return received == sent; }));
+        ASSERT_TRUE(waitUntil([&] { return received.count() == sent; }));
     }
     EXPECT_EQ(observer.take(expected.size()), expected);
 
@@ -187,6 +198,18 @@ TEST_F(Transport, WhatAHandlerThrowsCostsOnlyThatCall) {
     EXPECT_TRUE(log.has(RK_ERROR, "bad_alloc"));
 }
 
+TEST_F(Transport, WithoutAnObserverPacketsAndEventsGoNowhere) {
+    const std::string packet = bytes("0a000000 01000000 6869");
+    const ReceivedBytes received;
+    const auto stop = stopAtScopeEnd();
+    ASSERT_TRUE(transport.Start(nullptr, agent.port()));
+    agent.accept();
+    agent.sendRaw(packet);
+    ASSERT_TRUE(waitUntil([&] { return received.count() == packet.size(); }));
+    EXPECT_TRUE(transport.Send({2, "here"}));
+    EXPECT_EQ(agent.nextPacket(), (AgentPacket{2, "here"}));
+}
+
 TEST_F(Transport, APacketThatThereIsNoMemoryForCostsTheConnection) {
     using MallocSwap = ImportSwap<"malloc", void* (*)(size_t)>;
     const MallocSwap scarce{[](size_t size) { return size > 0x400000 ? nullptr : MallocSwap::real(size); }};
@@ -246,13 +269,44 @@ TEST_F(TransportWithoutAgent, WithTheServiceRunningThereIsOnlyTheTimeout) {
     EXPECT_THAT(eventsOfTheFirstMinute(), ElementsAre("timeout at 13500"));
 }
 
-TEST_F(TransportWithoutAgent, AnAttemptWithoutASocketIsNotFollowedByAPause) {
-    const IMPORT_SWAP(socket) noSockets{[](auto...) {
-        WSASetLastError(WSAEACCES);
-        return INVALID_SOCKET;
+TEST_F(TransportWithoutAgent, AnAttemptWithoutASocketOrItsEventIsNotFollowedByAPause) {
+    const auto expectNoPauses = [this](const std::string& failure) {
+        EXPECT_THAT(eventsOfTheFirstMinute(),
+                    ElementsAre("no service at 0", "timeout at 12000", "no service at 15000"));
+        EXPECT_TRUE(log.has(RK_ERROR, "Failed to create socket: " + failure));
+        now = 0;
+        log.clear();
+    };
+    {
+        const IMPORT_SWAP(socket) noSockets{[](auto...) {
+            WSASetLastError(WSAEACCES);
+            return INVALID_SOCKET;
+        }};
+        expectNoPauses("-4 - Access Denied");
+    }
+    // The receive thread asks for the event of each socket; Start asked for the thread's own.
+    const IMPORT_SWAP(CreateEventW) noEvents{[this](auto... arguments) {
+        return GetCurrentThreadId() == testThread ? IMPORT_SWAP(CreateEventW)::real(arguments...) : nullptr;
     }};
-    EXPECT_THAT(eventsOfTheFirstMinute(), ElementsAre("no service at 0", "timeout at 12000", "no service at 15000"));
-    EXPECT_TRUE(log.has(RK_ERROR, "Failed to create socket: -4 - Access Denied"));
+    expectNoPauses("-12 - No Memory");
+}
+
+TEST_F(TransportWithoutAgent, AWinsockCallThatFailsCostsOnlyItsAttempt) {
+    // In turns, an attempt cannot watch its socket, or cannot read how its connect ended.
+    const auto fail = [] {
+        WSASetLastError(WSAENETDOWN);
+        return SOCKET_ERROR;
+    };
+    std::atomic<int> watches = 0;
+    const IMPORT_SWAP(WSAEventSelect) unwatched{[&](SOCKET socket, WSAEVENT event, long networkEvents) {
+        return watches++ % 2 == 0 ? fail() : IMPORT_SWAP(WSAEventSelect)::real(socket, event, networkEvents);
+    }};
+    const IMPORT_SWAP(WSAEnumNetworkEvents) unread{[&](auto...) { return fail(); }};
+    EXPECT_THAT(eventsOfTheFirstMinute(), ElementsAre("no service at 300", "timeout at 13500", "no service at 16800"));
+    // The last attempt may be one that the stop has ended.
+    const std::vector<std::string> attempts = log.messages(RK_DEBUG);
+    EXPECT_GE(std::ranges::count(attempts, "socket_connect returned: -9 - Host unreachable, m_bConnected(False)"), 6);
+    EXPECT_THAT(attempts, Not(Contains(HasSubstr("refused"))));
 }
 
 TEST_F(TransportWithoutAgent, AnAgentThatComesLateIsFoundAndItsLossStartsANewPeriod) {

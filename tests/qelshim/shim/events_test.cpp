@@ -468,6 +468,14 @@ TEST_F(Clicks, WhatTheAgentAsksForDuringAStopIsNeverShown) {
         {[&] { agent->send(MSG_SU_CERT_REQUEST, CertRequestMsg{.ServerName = "late"}); }, "CertDlgNotification"},
         {[&] { agent->send(MSG_SU_PREF_LIST, PreferenceListMsg{{{.ID = "late"}}}); }, "PreferencesNotification"},
         {[&] { agent->send(MSG_SU_CLOSE_POPUPS); }, "CloseAllPopups"},
+        {[&] { agent->send(MSG_SU_RMD_LIST, threeRequirements()); }, "PostureNotification"},
+        {[&] { agent->send(MSG_SU_FULL_POSTURE_LIST, threeRequirements()); }, "ReportNotification"},
+        {[&] { agent->send(MSG_SU_AVASLIST, ProductListMsg{.vorlane_sdk_version = "late"}); }, "AvAsListNotification"},
+        {[&] { agent->send(MSG_SU_NOTIFICATION_DATA, NotificationDataMsg{.m_strTitle = "late"}); },
+         "SetNotificationData"},
+        {[&] { agent->send(MSG_SU_NOTIFICATION_WINDOW, "late"); }, "ShowNotificationWindow"},
+        {[&] { agent->send(MSG_AU_PROFILE_CHANGED, ProfileStatusMsg{{9}}); }, "ProfileChangeNotification"},
+        {[&] { agent->drop(); }, "IpcNotification"},
     };
     config.set("<LogTrace>1</LogTrace>");
     for (const auto& [request, callback] : cases) {
@@ -480,8 +488,12 @@ TEST_F(Clicks, WhatTheAgentAsksForDuringAStopIsNeverShown) {
         host.onNotice = [&](const std::string& notice) {
             if (notice.find("<eventnotification id='25'/>") != std::string::npos) {
                 request();
-                const std::string arrived = std::string{"Calling IQelApiCB::"} + callback;
-                ASSERT_TRUE(waitUntil([&] { return log.has(RK_TRACE, arrived); }));
+                // The loss of the agent is not traced on its way to the shim; the transport's record of it
+                // comes just before.
+                const std::string arrived = std::string_view{callback} == "IpcNotification"
+                                                ? "_recv returned: -6 - Connection Aborted"
+                                                : std::string{"Calling IQelApiCB::"} + callback;
+                ASSERT_TRUE(waitUntil([&] { return log.has(RK_TRACE | RK_ERROR, arrived); }));
                 EXPECT_EQ(shim.Stop(0), 0);
             }
         };

@@ -138,6 +138,7 @@ TEST(Setters, ANullTextWritesNothing) {
     EXPECT_TRUE(setButtonControl(notice, "b", nullptr, kShown, kEnabled).IsNull());
     setLabelControl(notice, nullptr, "v", kShown, kEnabled);
     setLabelControl(notice, "l", "v", kShown, kEnabled, nullptr);
+    setLabelControl(notice, "l", nullptr, kShown, kEnabled);
     setTimerControl(notice, "t", nullptr, kShown, kEnabled);
     setTrayStateControl(notice, nullptr);
     EXPECT_TRUE(notice.Root().FirstChild(nullptr).IsNull());

@@ -1,3 +1,7 @@
+#include <windows.h>
+
+#include <tlhelp32.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -61,11 +65,13 @@ TEST_F(Lifecycle, ThePluginTellsWhatItIs) {
     config.set("<StealthMode>1</StealthMode>");
     EXPECT_FALSE(shim.IsUiEnabled());
 
-    // A table that asks for room to spare and writes no terminator still gives the text alone.
+    // A table that asks for room to spare and writes no terminator still gives the text alone; when it
+    // then fails the copy, there is no text.
     struct Sparing final : HostStringTable {
+        int32_t copied = 0;
         int32_t GetString(uint32_t, char* text, uint32_t* room) override {
             *room = 9;
-            return text == nullptr ? -3 : (std::memcpy(text, "abc", 3), 0);
+            return text == nullptr ? -3 : (std::memcpy(text, "abc", 3), copied);
         }
     } sparing;
     shim.Unregister();
@@ -73,6 +79,9 @@ TEST_F(Lifecycle, ThePluginTellsWhatItIs) {
     size = sizeof buffer;
     EXPECT_EQ(shim.GetModuleName(buffer, &size), 0);
     EXPECT_STREQ(buffer, "abc");
+    sparing.copied = -1;
+    EXPECT_EQ(shim.GetModuleName(buffer, &size), 0);
+    EXPECT_STREQ(buffer, "");
 
     // A host may free its table as soon as Unregister returns, and the name may be asked at any time.
     shim.Unregister();
@@ -168,6 +177,17 @@ TEST_F(Lifecycle, AStartThatFailsShowsItAndCanBeTriedAgain) {
     // Nothing of the failed start is left to stop.
     EXPECT_EQ(shim.Stop(0), 0);
     EXPECT_THAT(host.take(), ElementsAre(FakeHost::kDetached));
+
+    // An admission API that cannot set up the log refuses its callbacks. In the web agent's mode it could
+    // still be started, and the start must fail before that.
+    rk_log_free();
+    shim.SetLaunchMode(kLaunchModeWebAgent);
+    {
+        const IMPORT_SWAP(CreateMutexW) noLog{[](auto...) { return nullptr; }};
+        EXPECT_EQ(shim.Start(), -1);
+    }
+    EXPECT_EQ(host.take().back(), tile("Error", "[445]", "[446]",
+                                       button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn)));
     start();
 }
 
@@ -186,20 +206,33 @@ TEST_F(Lifecycle, AStoppedPluginDoesNotDisturbTheOneThatRuns) {
 }
 
 TEST_F(Lifecycle, NoExceptionReachesTheHostAndStopStillStops) {
-    std::atomic<bool> failing = true;
+    enum class Failure { None, Unknown, NoMemory };
+    std::atomic<Failure> failing = Failure::Unknown;
     host.onNotice = [&](const std::string& notice) {
-        if (failing && notice != FakeHost::kDetached) {
+        if (notice == FakeHost::kDetached) {
+            return;
+        }
+        if (failing == Failure::Unknown) {
+            throw 1;
+        }
+        if (failing == Failure::NoMemory) {
             throw std::bad_alloc{};
         }
     };
     EXPECT_EQ(shim.Start(), -1);
-    failing = false;
+    failing = Failure::None;
     start();
 
-    failing = true;
+    failing = Failure::NoMemory;
     EXPECT_EQ(shim.EventNotification(pressOn("help_tile_btn").c_str()), -1);
     EXPECT_EQ(shim.Stop(0), 0);
     EXPECT_EQ(agent->readUntilClosed(), "");
+    EXPECT_THAT(
+        log.records(),
+        testing::IsSupersetOf<LogRecord>({
+            {RK_ERROR, "qelshim", "CQelApiShim::Start", "Abandoned after an unknown exception"},
+            {RK_ERROR, "qelshim", "CQelApiShim::EventNotification", "Abandoned after an exception: std::bad_alloc"},
+        }));
 }
 
 TEST_F(Lifecycle, StopFromInsideANoticeEndsThatCallbackToo) {
@@ -283,6 +316,28 @@ TEST_F(Accessibility, TheNumberDecidesAndOtherwiseARunningProgram) {
     EXPECT_TRUE(startsEnabled());
     choose(0);
     EXPECT_FALSE(startsEnabled());
+}
+
+TEST_F(Accessibility, AProcessListThatCannotBeReadLeavesItOff) {
+    const std::wstring program = L"shim_started_tests.exe";
+    store(L"AccessibilityProcess", REG_SZ, program.c_str(), (program.size() + 1) * sizeof(wchar_t));
+    {
+        const IMPORT_SWAP(CreateToolhelp32Snapshot) noSnapshot{[](auto...) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return INVALID_HANDLE_VALUE;
+        }};
+        EXPECT_FALSE(startsEnabled());
+        EXPECT_TRUE(log.has(RK_ERROR, "CreateToolhelp32Snapshot"));
+    }
+    {
+        const IMPORT_SWAP(Process32FirstW) noFirst{[](auto...) {
+            SetLastError(ERROR_NO_MORE_FILES);
+            return FALSE;
+        }};
+        EXPECT_FALSE(startsEnabled());
+        EXPECT_TRUE(log.has(RK_ERROR, "Process32First"));
+    }
+    EXPECT_TRUE(startsEnabled());
 }
 
 TEST_F(Accessibility, ResultsAreAnnouncedAndTheFocusIsHandedBack) {

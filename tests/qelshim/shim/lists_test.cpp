@@ -163,6 +163,10 @@ TEST_F(Requirements, TheReportHasNoSelectionAndDescribesRowsInANotification) {
     call(&IQelApiCB::SetNotificationData, {});
     EXPECT_THAT(screensOf(&IQelApiCB::ReportNotification, optionalOnly),
                 ElementsAre(HasSubstr(head("[596]") + described)));
+
+    EXPECT_THAT(screensOf(&IQelApiCB::ReportNotification, {}),
+                ElementsAre(update(box + head("[596]") + "</outlinelistbox>", "tag='rem_update' T")));
+    EXPECT_TRUE(log.has(RK_WARN, "Clearing Posture Report."));
 }
 
 TEST(RequirementRows, AreCountedByTheirKind) {
@@ -173,6 +177,24 @@ TEST(RequirementRows, AreCountedByTheirKind) {
     EXPECT_EQ(list.CountAutomatic(), 1u);
     EXPECT_EQ(list.CountManual(), 2u);
     EXPECT_EQ(list.RowAt(3), nullptr);
+}
+
+TEST(RequirementRows, AreFoundAndReplacedByTheirId) {
+    RequirementRowList list;
+    list.Append({.id = 1, .name = "first"});
+    list.Append({.id = 2});
+    list.Append({.id = 2, .name = "never found"});
+    EXPECT_EQ(list.IndexOfActive(), -1);
+    list.activeId = 2;
+    EXPECT_EQ(list.IndexOfActive(), 1);
+    list.activeId = 3;
+    EXPECT_EQ(list.IndexOfActive(), -1);
+
+    EXPECT_TRUE(list.UpdateById({.id = 2, .name = "second"}));
+    EXPECT_FALSE(list.UpdateById({.id = 3, .name = "third"}));
+    EXPECT_EQ(list.FindById(2)->name, "second");
+    EXPECT_EQ(list.rows[2].name, "never found");
+    EXPECT_EQ(list.FindById(3), nullptr);
 }
 
 class Statistics : public ShimTest {

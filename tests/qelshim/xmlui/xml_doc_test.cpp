@@ -26,6 +26,8 @@ TEST(XmlDocuments, ParsingReplacesTheContentAndAFailureEmptiesIt) {
         {"x<a/>", false, ""},
         {"<a/><b>", false, ""},
         {"<a v='&#x110000;'/>", false, ""},
+        {"<a b='1'", false, ""},
+        {"<a><!DOCTYPE d [ <!ELEMENT a ANY>", false, ""},
     };
     for (const auto& each : cases) {
         XmlDoc doc;
@@ -47,6 +49,8 @@ TEST(XmlDocuments, ReadingExpandsReferencesAndMatchesByCase) {
     EXPECT_TRUE(found);
     EXPECT_EQ(a.GetAttribute("ID", &found), "");
     EXPECT_FALSE(found);
+    EXPECT_EQ(a.GetAttribute(nullptr, &found), "");
+    EXPECT_FALSE(found);
 
     EXPECT_EQ(a.FirstChild(nullptr).NextSibling(nullptr).GetName(), "c");
     EXPECT_EQ(a.FirstChild("b").NextSibling("b").GetAttribute("n"), "last");
@@ -63,7 +67,10 @@ TEST(XmlDocuments, PrintingKeepsTheOrderAndEscapes) {
     EXPECT_FALSE(XmlNode{}.RemoveAttribute("a"));
     EXPECT_TRUE(root.RemoveAttribute("gone"));
     EXPECT_FALSE(root.RemoveAttribute("gone"));
-    root.AppendChild("child").AppendChild("leaf").SetValue("1 < 2");
+    XmlNode leaf = root.AppendChild("child").AppendChild("leaf");
+    leaf.SetValue("1 < 2");
+    leaf.SetValue(nullptr);
+    root.SetName(nullptr);
 
     EXPECT_EQ(doc.ToString(),
               "<root a=\"&lt;&amp;&gt;\" b='say \"it&apos;s\"'>\n"
@@ -78,7 +85,9 @@ TEST(XmlDocuments, ANullHandleSwallowsEveryOperation) {
     XmlNode none = doc.AddNode(nullptr);
     none.SetName("a");
     none.CopyChildren(none);
-    EXPECT_TRUE(none.SetAttribute("a", "b").AppendChild("c").FirstChild(nullptr).NextSibling(nullptr).IsNull());
+    EXPECT_TRUE(
+        none.SetAttribute("a", "b").AppendChild("c").FirstChild(nullptr).NextSibling(nullptr).Parent().IsNull());
+    EXPECT_TRUE(doc.AppendChild(none, "c").IsNull());
     EXPECT_EQ(none.GetName() + none.GetValue() + none.GetAttribute("a"), "");
     EXPECT_FALSE(doc.SetAttribute("a", "b", none));
     EXPECT_EQ(doc.ToString(), "");
@@ -94,6 +103,9 @@ TEST(XmlDocuments, ACopyOutlivesItsSourceAndCannotFeedOnItself) {
     }
     target.CopyChildren(target);
     target.FirstChild("c").CopyChildren(target);
+    XmlNode inner = target.FirstChild("c");
+    XmlNode::DeepCopy(inner, target);
+    target.CopyFrom(target);
     EXPECT_EQ(doc.ToString(), "<a x=\"1\" y=\"2\">\n\t<b>text</b>\n\t<c>\n\t\t<d/>\n\t</c>\n</a>\n");
 }
 

@@ -15,6 +15,7 @@ TEST(Notices, AnUpdateCarriesItsControlsUnderTheRoot) {
                                  std::regex{R"([01]\d/[0-3]\d/\d\d [0-2]\d:\d\d:\d\d)"}));
     notice.SetTimestamp("now");
     notice.GetOrCreateControl(Kind::Label, "simple_status").SetAttribute("value", "T");
+    EXPECT_EQ(notice.GetOrCreateNode(Kind::Button, "simple_status").GetName(), "label");
     notice.SetState(UiNoticeState::Good);
 
     EXPECT_EQ(notice.ToString(),
@@ -77,6 +78,14 @@ TEST(Notices, MaskingHidesOnlyWhatIsMarked) {
               "\t\t<text sensitive=\"true\" value=\"****\"/>\n"
               "\t\t<text value=\"d\"/>\n"
               "\t</row>\n</vtguiNotice>\n");
+}
+
+TEST(Vocabulary, ANumberWithoutANameHasAnEmptyOne) {
+    EXPECT_STREQ(nameOf(Kind::SecondWebBrowser), "webbrowser");
+    for (const char* name : {nameOf(Kind::None), nameOf(UiNoticeState{7}), nameOf(UiNoticeType::None),
+                             nameOf(UiEventKind{8}), nameOf(UiEventKind{-1}), idAttributeOf(UiEventKind{8})}) {
+        EXPECT_STREQ(name, "");
+    }
 }
 
 TEST(Events, ControlsAreFoundByIdAtAnyDepth) {
