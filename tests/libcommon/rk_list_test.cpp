@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -66,10 +67,18 @@ TEST_F(List, KeepsOrderAndAnswersByPosition) {
     EXPECT_EQ(rk_list_nth(list.get(), -1), nullptr);
     EXPECT_EQ(rk_list_count_if(list.get(), [](void*) { return 2u; }), 6u);
 
+    EXPECT_EQ(rk_list_head_next(list.get()), rk_list_first(list.get()));
+    EXPECT_EQ(rk_list_head_next(list.get())->data, letter('a'));
+
     EXPECT_EQ(rk_list_is_empty(list.get()), RK_NO);
     EXPECT_EQ(rk_list_is_empty(nullptr), RK_NO);
     rk_list_clear_with(list.get(), release);
     EXPECT_EQ(rk_list_is_empty(list.get()), RK_YES);
+    EXPECT_EQ(g_released, "abc");
+
+    const UniqueList kept{listOf("de")};
+    rk_list_clear(kept.get());
+    EXPECT_EQ(rk_list_is_empty(kept.get()), RK_YES);
     EXPECT_EQ(g_released, "abc");
 }
 
@@ -104,8 +113,17 @@ TEST_F(List, JoiningMovesTheElements) {
 
     rk_list* const all = rk_list_concat_free(joined, listOf("cd"));
     EXPECT_EQ(text(all), "abcd");
+
+    const UniqueList more{listOf("ef")};
+    EXPECT_EQ(rk_list_append_list(all, more.get()), RK_OK);
+    EXPECT_EQ(text(all), "abcdef");
+    EXPECT_EQ(rk_list_is_empty(more.get()), RK_YES);
+    EXPECT_EQ(rk_list_append_list(all, nullptr), RK_OK);
+    EXPECT_EQ(rk_list_append_list(nullptr, all), RK_FAILED);
+    EXPECT_EQ(text(all), "abcdef");
+
     rk_list_free_with(all, release);
-    EXPECT_EQ(g_released, "abcd");
+    EXPECT_EQ(g_released, "abcdef");
 }
 
 TEST_F(List, RunningOutOfMemoryLosesNothing) {
@@ -131,6 +149,15 @@ TEST_F(List, DumpsToStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               " ----[ list dump ]----\n\n (head) -> <node - data:a->data -> <node - data:null> -> NULL\n\n"
               "title\na\n\n");
+
+    // Without a printer each element is shown by its pointer.
+    char pointer[32];
+    std::snprintf(pointer, sizeof pointer, "%p", letter('a'));
+    testing::internal::CaptureStderr();
+    rk_list_dump(list.get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string{" ----[ list dump ]----\n\n (head) -> <node - data:"} + pointer +
+                  "> ->data -> <node - data:null> -> NULL\n\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdarg>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,6 +101,14 @@ TEST(CStrings, CopyAndAppendCutAndTerminate) {
     EXPECT_STREQ(wide, L"abc");
 }
 
+int wideFormat(wchar_t* buffer, size_t size, const wchar_t* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = rk_vsnwprintf(buffer, size, format, arguments);
+    va_end(arguments);
+    return length;
+}
+
 TEST(CStrings, FormattingReturnsTheSizeWhenTheTextDoesNotFit) {
     const struct {
         const char* text;
@@ -114,6 +123,10 @@ TEST(CStrings, FormattingReturnsTheSizeWhenTheTextDoesNotFit) {
     wchar_t wide[16];
     EXPECT_EQ(rk_snwprintf(wide, 16, L"%s %llu", L"ab", 1ULL << 32), 13);
     EXPECT_STREQ(wide, L"ab 4294967296");
+    EXPECT_EQ(wideFormat(wide, 4, L"%s-%d", L"abc", 7), 4);
+    EXPECT_STREQ(wide, L"abc");
+    EXPECT_EQ(wideFormat(wide, 16, L"%s-%d", L"abc", 7), 5);
+    EXPECT_STREQ(wide, L"abc-7");
 }
 
 TEST(CStrings, TestsAndComparisonsAcceptNull) {
@@ -160,6 +173,16 @@ TEST(CStrings, EditingInPlace) {
     char lower[4];
     EXPECT_EQ(rk_str_tolower_copy(lower, text, sizeof lower), RK_OK);
     EXPECT_STREQ(lower, "a+b");
+    wchar_t wideLower[4];
+    EXPECT_EQ(rk_wcs_tolower_copy(wideLower, L"AbCD", std::size(wideLower)), RK_OK);
+    EXPECT_STREQ(wideLower, L"abc");
+    EXPECT_EQ(rk_wcs_tolower_copy(wideLower, L"AB", 1), RK_OK);
+    EXPECT_STREQ(wideLower, L"");
+    EXPECT_EQ(rk_wcs_tolower_copy(wideLower, nullptr, std::size(wideLower)), RK_FAILED);
+
+    for (const auto& [character, isLineEnd] : {std::pair{'\n', true}, {'\r', true}, {' ', false}, {'\0', false}}) {
+        EXPECT_EQ(rk_is_crlf(character), isLineEnd) << int{character};
+    }
 }
 
 Strings words(std::string command, int maximum = 8) {
