@@ -41,7 +41,7 @@ std::string partOf(int (*getter)(const char*, char*, int), const char* path, int
 class PathTree : public testing::Test {
 protected:
     ShellFolders folders;
-    const LogCapture log;
+    LogCapture log;
     const std::string userBase = folders.path(CSIDL_LOCAL_APPDATA) + "\\Tarvo\\App";
     const std::string programBase = folders.path(CSIDL_PROGRAM_FILES) + "\\Tarvo\\App";
 };
@@ -84,6 +84,7 @@ TEST_F(PathTree, TheLocationChoosesTheHomeButTheLogStaysWithTheUser) {
 
     ASSERT_EQ(rk_path_set_location(RK_LOCATION_PROGRAM), RK_OK);
     EXPECT_TRUE(rk_path_location_is_3());
+    EXPECT_EQ(got(rk_path_get_log), userBase + "\\log");
     EXPECT_EQ(got(rk_path_get_lib), programBase + "\\lib");
     EXPECT_EQ(fileIn(rk_path_get_bin_file, "f"), programBase + "\\bin\\f");
     EXPECT_EQ(fileIn(rk_path_get_log_file, "f"), userBase + "\\log\\f");
@@ -137,6 +138,21 @@ TEST_F(PathTree, RoamingDataStandsInForLocalData) {
     EXPECT_THAT(log.messages(), ElementsAre("unable to create directory.", "unable to establish tarvo App dir."));
     EXPECT_EQ(got(rk_path_get_user_home), "\\");
     EXPECT_EQ(got(rk_path_get_program_home), programBase + '\\');
+
+    log.clear();
+    EXPECT_EQ(rk_path_set_home_path("App"), RK_FAILED);
+    EXPECT_THAT(log.messages(), ElementsAre("rk_path_to_home failed"));
+}
+
+TEST_F(PathTree, ANameAndARootAreRequired) {
+    const int location = rk_path_get_location();
+    EXPECT_EQ(rk_path_init(nullptr, RK_LOCATION_PROGRAM), RK_FAILED);
+    EXPECT_EQ(rk_path_set_home_path(nullptr), RK_FAILED);
+    EXPECT_EQ(path_tree_init(nullptr), RK_FAILED);
+    EXPECT_EQ(create_path(nullptr), RK_FAILED);
+    EXPECT_EQ(rk_path_get_location(), location);
+    EXPECT_THAT(log.messages(RK_ERROR),
+                ElementsAre("no appname specified.", "no appname specified.", "no root specified"));
 }
 
 TEST_F(PathTree, ForPellwickARecordMarkedForEncryptionIsPlain) {
@@ -240,6 +256,18 @@ TEST(PathParts, OnlyAPlainPathOnADriveIsAbsolute) {
         EXPECT_EQ(rk_path_is_absolute(path), 0) << path;
     }
     EXPECT_EQ(rk_path_is_absolute(nullptr), 0);
+}
+
+// What other systems need of these, Windows does by itself or not at all.
+TEST(PathParts, TheOperationsWithNothingToDoHereGiveTheirFixedAnswers) {
+    char path[] = "untouched";
+    EXPECT_FALSE(rk_path_make_absolute("a\\b", path, sizeof path));
+    EXPECT_STREQ(path, "untouched");
+    EXPECT_EQ(rk_path_get_bundle_dir(path, sizeof path), RK_FAILED);
+    EXPECT_STREQ(path, "untouched");
+    EXPECT_EQ(rk_path_set_tree_owner(), RK_OK);
+    EXPECT_EQ(rk_path_set_tree_mode(), RK_OK);
+    EXPECT_EQ(rk_path_set_library_search(), RK_OK);
 }
 
 }  // namespace

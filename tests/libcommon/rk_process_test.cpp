@@ -110,6 +110,14 @@ TEST(ProcessList, ThisProcessKnowsItsNameInAnyCaseAndItsPathInOne) {
     EXPECT_EQ(rk_is_name_of_this_process("libcommon_tests"), RK_NO);
     EXPECT_EQ(rk_is_current_process_path_match(builtFile("libcommon_tests.exe").c_str()), RK_YES);
     EXPECT_EQ(rk_is_current_process_path_match(builtFile("LIBCOMMON_TESTS.EXE").c_str()), RK_NO);
+
+    const LogCapture log;
+    EXPECT_EQ(rk_is_name_of_this_process(nullptr), RK_NO);
+    {
+        const IMPORT_SWAP(CreateToolhelp32Snapshot) noSnapshot{[](auto...) { return INVALID_HANDLE_VALUE; }};
+        EXPECT_EQ(rk_is_name_of_this_process("libcommon_tests.exe"), RK_NO);
+    }
+    EXPECT_THAT(log.messages(RK_DEBUG), ElementsAre("Passed in process name is NULL", "Could not get process name"));
 }
 
 TEST(ProcessList, ThePathFallsBackToTheFirstModuleAndThenToTheName) {
@@ -153,6 +161,33 @@ TEST(ProcessList, WithoutASnapshotThereIsNoListAndThePrivilegeIsStillDropped) {
     EXPECT_EQ(rk_get_process_list_by_name("any.exe"), nullptr);
     EXPECT_EQ(rk_kill_process_by_name("any.exe"), RK_FAILED);
     EXPECT_EQ(rk_get_current_parent_pid(), RK_NO_PID);
+}
+
+// Enabling the privilege fails at whichever step Windows refuses, and says which; a privilege that the
+// token holds is enabled.
+TEST(ProcessList, TheDebugPrivilegeNamesTheStepThatFailed) {
+    const LogCapture log;
+    const auto refused = [](auto...) { return SetLastError(ERROR_ACCESS_DENIED), FALSE; };
+    {
+        const IMPORT_SWAP(OpenProcessToken) noToken{refused};
+        EXPECT_EQ(set_debug_priv(TRUE), RK_FAILED);
+    }
+    {
+        const IMPORT_SWAP(LookupPrivilegeValueW) unknown{refused};
+        EXPECT_EQ(set_debug_priv(TRUE), RK_FAILED);
+    }
+    {
+        const IMPORT_SWAP(AdjustTokenPrivileges) notAdjusted{refused};
+        EXPECT_EQ(set_debug_priv(TRUE), RK_FAILED);
+    }
+    {
+        const IMPORT_SWAP(AdjustTokenPrivileges) held{[](auto...) { return SetLastError(ERROR_SUCCESS), TRUE; }};
+        EXPECT_EQ(set_debug_priv(TRUE), RK_OK);
+    }
+    using testing::StartsWith;
+    EXPECT_THAT(log.messages(RK_DEBUG),
+                ElementsAre(StartsWith("OpenProcessToken failed.: "), StartsWith("LookupPrivilegeValue error.: "),
+                            StartsWith("AdjustTokenPrivileges error.: ")));
 }
 
 TEST_F(Processes, TheExitCodeComesOnlyAfterTheEnd) {
@@ -242,6 +277,35 @@ TEST(ProcessState, AnExitCodeOtherThanStillActiveIsTheEnd) {
             EXPECT_EQ(rk_wait_for_process(GetCurrentProcessId(), &code), exitCode == kUnreadable ? -3 : -4);
         }
     }
+}
+
+// A running process whose end cannot be awaited, or whose exit code cannot be read once it has ended,
+// gives a general error and no code.
+TEST(ProcessState, AWaitThatFailsOrAnExitCodeLostAfterItIsAGeneralError) {
+    const LogCapture log;
+    for (const bool waitFails : {true, false}) {
+        int reads = 0;
+        const IMPORT_SWAP(GetExitCodeProcess) runningOnce{[&](HANDLE, DWORD* code) {
+            *code = STILL_ACTIVE;
+            return ++reads == 1;
+        }};
+        HANDLE opened = nullptr;
+        const IMPORT_SWAP(OpenProcess)
+            open{[&](auto... arguments) { return opened = IMPORT_SWAP(OpenProcess)::real(arguments...); }};
+        const IMPORT_SWAP(WaitForSingleObject) ended{[&](HANDLE handle, DWORD limit) {
+            if (handle != opened) {
+                return IMPORT_SWAP(WaitForSingleObject)::real(handle, limit);
+            }
+            return waitFails ? WAIT_FAILED : WAIT_OBJECT_0;
+        }};
+        uint32_t code = 99;
+        EXPECT_EQ(rk_wait_for_process(GetCurrentProcessId(), &code), RK_E_GENERAL) << waitFails;
+        EXPECT_EQ(code, 99u) << waitFails;
+    }
+    EXPECT_EQ(rk_wait_for_process(GetCurrentProcessId(), nullptr), RK_FAILED);
+    using testing::StartsWith;
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(StartsWith("WaitForSingleObject failed. hProcess="),
+                                                    StartsWith("GetExitCodeProcess failed after wait. hProcess=")));
 }
 
 TEST_F(Processes, KillingByNameTakesEveryProcessOfExactlyThatName) {

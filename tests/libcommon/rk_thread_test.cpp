@@ -106,6 +106,29 @@ TEST(Mutexes, OnlyTheCellFamilyAcceptsAnAbandonedMutex) {
     EXPECT_EQ(cell, nullptr);
 }
 
+TEST(Mutexes, ANewMutexIsFreeAndNoCellOrHandleIsRefused) {
+    const HANDLE mutex = rk_mutex_new();
+    ASSERT_NE(mutex, nullptr);
+    std::thread{[&] {
+        EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+        ReleaseMutex(mutex);
+    }}.join();
+    EXPECT_EQ(rk_mutex_wait(mutex), RK_OK);
+    EXPECT_EQ(rk_mutex_release(mutex), RK_OK);
+    EXPECT_EQ(rk_close_handle(mutex), RK_OK);
+    EXPECT_EQ(rk_close_handle(mutex), RK_FAILED);
+
+    HANDLE empty = nullptr;
+    EXPECT_EQ(rk_mutex_unlock(&empty), RK_FAILED);
+    EXPECT_EQ(rk_mutex_destroy(&empty), RK_OK);
+    for (const auto& cellOperation : {rk_mutex_create, rk_mutex_lock, rk_mutex_unlock, rk_mutex_destroy}) {
+        EXPECT_EQ(cellOperation(nullptr), RK_FAILED);
+    }
+    for (const auto& handleOperation : {rk_mutex_wait, rk_mutex_release, rk_close_handle}) {
+        EXPECT_EQ(handleOperation(nullptr), RK_FAILED);
+    }
+}
+
 rk_thread_cond g_cond;
 std::atomic<uint32_t> g_calls;
 
