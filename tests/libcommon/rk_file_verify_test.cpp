@@ -119,6 +119,31 @@ TEST(FileVerify, TheTrustProvidersStateIsClosedWhateverItsVerdict) {
                                      WTD_STATEACTION_CLOSE));
 }
 
+// Without the trust provider's data or its signer there is no time stamp to read, and a time needs a place.
+TEST(FileVerify, ATimeStampNeedsTheProvidersDataItsSignerAndAPlace) {
+    const std::string path = builtFile(kChildByMaker);
+    uint64_t time = 1;
+    {
+        const LogCapture log;
+        const IMPORT_SWAP(WTHelperProvDataFromStateData) noData{[](auto) { return nullptr; }};
+        EXPECT_EQ(GetTimestampFromFileSignature(path.c_str(), &time), RK_FAILED);
+        EXPECT_THAT(log.messages(RK_ERROR),
+                    ElementsAre("unable to get Data using WTHelperProvDataFromStateData for [" + path + "]"));
+    }
+    {
+        const LogCapture log;
+        const IMPORT_SWAP(WTHelperGetProvSignerFromChain) noSigner{[](auto...) { return nullptr; }};
+        EXPECT_EQ(GetTimestampFromFileSignature(path.c_str(), &time), RK_FAILED);
+        EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("unable to get signer from chain for [" + path + "]"));
+    }
+    const LogCapture log;
+    EXPECT_EQ(GetTimestampFromFileSignature(nullptr, &time), RK_FAILED);
+    EXPECT_EQ(GetTimestampFromFileSignatureByOID(nullptr, &time), RK_FAILED);
+    EXPECT_EQ(GetTimestampFromFileSignatureByOID(path.c_str(), nullptr), RK_FAILED);
+    EXPECT_THAT(log.messages(), ElementsAre("invalid input", "invalid input"));
+    EXPECT_EQ(time, 1u);
+}
+
 // An attribute with one encoded value.
 struct Attribute {
     Attribute(const char* oid, std::string encoded) : bytes(std::move(encoded)) {
