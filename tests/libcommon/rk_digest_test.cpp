@@ -45,6 +45,13 @@ TEST(Digest, Md5GivesThePublishedValuesHoweverTheInputIsCut) {
             ASSERT_THAT(context.state, testing::Each(0u));
         }
     }
+    rk_md5_context context;
+    rk_md5_init(&context);
+    uint8_t digest[RK_MD5_SIZE] = {7};
+    rk_md5_final(digest, nullptr);
+    rk_md5_final(nullptr, &context);
+    EXPECT_EQ(digest[0], 7);
+    EXPECT_EQ(context.state[0], 0x67452301u);
 }
 
 TEST(Digest, AFileIsReadWholeAndAsBytes) {

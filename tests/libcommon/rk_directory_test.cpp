@@ -67,10 +67,18 @@ TEST_F(Directory, APathThatNamesNoDirectoryFails) {
             (std::vector{rk_directory_open(path, &listing), rk_directory_exists(path), rk_directory_create(path),
                          rk_directory_create_all(path), rk_directory_remove(path), rk_directory_remove_all(path),
                          rk_directory_copy(path, (folder / "copy").c_str()), rk_directory_copy(tree.c_str(), path),
-                         rk_directory_is_sub_dir(tree.c_str(), path, 9, 9)}),
+                         rk_directory_is_sub_dir(tree.c_str(), path, 9, 9),
+                         rk_directory_is_sub_dir(path, tree.c_str(), 9, 9)}),
             testing::Each(RK_FAILED));
     }
     EXPECT_FALSE(pathExists(folder / "copy"));
+}
+
+TEST_F(Directory, ADirectoryThatIsNotThereLiesBelowNothing) {
+    const LogCapture log;
+    const std::string missing = tree + "\\missing";
+    EXPECT_EQ(rk_directory_is_sub_dir(missing.c_str(), tree.c_str(), 9, 9), RK_NO);
+    EXPECT_THAT(log.messages(RK_WARN), ElementsAre("Could not get file information for : '" + missing + "'"));
 }
 
 TEST_F(Directory, MissingParentsAreCreatedOnlyOnRequest) {
@@ -104,6 +112,16 @@ TEST_F(Directory, ACopyHasAllLevelsAndWhatLinksLeadTo) {
 TEST_F(Directory, ACopyThatCannotBeCompleteFails) {
     createFolders(folder / "blocked\\a\\b\\deep");
     EXPECT_EQ(copyTreeTo("blocked"), RK_FAILED);
+    // With nothing to copy, only the destination's kind shows that the copy cannot be made.
+    createFolders(folder / "empty");
+    folder.write("file", "kept");
+    EXPECT_EQ(rk_directory_copy((folder / "empty").c_str(), (folder / "file").c_str()), RK_FAILED);
+    EXPECT_EQ(readFile(folder / "file"), "kept");
+    {
+        const IMPORT_SWAP(FindNextFileW) unreadable{[](auto...) { return SetLastError(ERROR_ACCESS_DENIED), FALSE; }};
+        EXPECT_EQ(copyTreeTo("unread"), RK_FAILED);
+    }
+    EXPECT_FALSE(pathExists(folder / "unread\\top"));
 
     EXPECT_EQ(copyTreeTo("tree"), RK_FAILED);
     EXPECT_EQ(readFile(tree + "\\top"), "1");
