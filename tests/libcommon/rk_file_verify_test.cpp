@@ -63,6 +63,51 @@ TEST(FileVerify, AnUnknownSignatureTypeIsRefused) {
     EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("unable to verify file signature: (" + path + ")"));
 }
 
+// The checks that name a signer need it; all of them need the file and know Authenticode alone.
+TEST(FileVerify, EveryCheckNeedsItsFileItsSignerAndTheOneTypeItKnows) {
+    const std::string path = builtFile(kChildByOther);
+    using Check = int (*)(const char*, const char*, int);
+    constexpr Check bySignature = [](const char* file, const char*, int type) {
+        return check_signature_by_file(file, type);
+    };
+    constexpr Check byCatalog = [](const char* file, const char*, int type) {
+        return check_signature_by_catalog(file, type);
+    };
+    constexpr int kOtherType = RK_SIGNATURE_AUTHENTICODE + 1;
+    const struct {
+        Check check;
+        const char* file;
+        const char* signer;
+        int type;
+        const char* refusal;
+    } cases[] = {
+        {bySignature, "", kOtherSigner, RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {check_signer_by_file, nullptr, kOtherSigner, RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {check_signer_by_file, path.c_str(), "", RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {check_signer_by_file, path.c_str(), kOtherSigner, kOtherType, "unsupported signature type"},
+        {byCatalog, nullptr, kOtherSigner, RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {byCatalog, path.c_str(), kOtherSigner, kOtherType, "unsupported signature type"},
+        {check_signer_by_catalog, "", kOtherSigner, RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {check_signer_by_catalog, path.c_str(), nullptr, RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {check_signer_by_catalog, path.c_str(), kOtherSigner, kOtherType, "unsupported signature type"},
+    };
+    for (const auto& [check, file, signer, type, refusal] : cases) {
+        const LogCapture log;
+        EXPECT_EQ(check(file, signer, type), RK_FAILED) << refusal;
+        EXPECT_THAT(log.messages(), ElementsAre(refusal));
+    }
+    EXPECT_EQ(check_signer_by_file(path.c_str(), kOtherSigner, RK_SIGNATURE_AUTHENTICODE), RK_OK);
+}
+
+// A signer whose certificate gives no name cannot be the one asked for.
+TEST(FileVerify, ACertificateWithoutANameHasNoSigner) {
+    const LogCapture log;
+    const IMPORT_SWAP(CertGetNameStringW) nameless{[](auto...) { return SetLastError(ERROR_SUCCESS), DWORD{1}; }};
+    EXPECT_EQ(check_signer_by_file(builtFile(kChildByOther).c_str(), kOtherSigner, RK_SIGNATURE_AUTHENTICODE),
+              RK_FAILED);
+    EXPECT_THAT(log.messages(), ElementsAre("CertGetNameString failed with (0)"));
+}
+
 TEST(FileVerify, TheMakersFilesNeedATimeStamp) {
     const LogCapture log;
     const std::string path = builtFile(kChildByMaker);
@@ -229,6 +274,7 @@ protected:
     std::string hash;
     std::vector<std::string> asked;
     int openContexts = 0;
+    bool described = true;
 
 private:
     IMPORT_SWAP(CryptCATAdminEnumCatalogFromHash)
@@ -239,7 +285,7 @@ private:
     }};
     IMPORT_SWAP(CryptCATCatalogInfoFromContext)
     m_describe{[&](HCATINFO, CATALOG_INFO* info, DWORD) {
-        return rk_mbs_to_wcs(info->wszCatalogFile, catalog.c_str(), MAX_PATH) != nullptr;
+        return described && rk_mbs_to_wcs(info->wszCatalogFile, catalog.c_str(), MAX_PATH) != nullptr;
     }};
     IMPORT_SWAP(CryptCATAdminReleaseCatalogContext) m_release{[&](auto...) { return openContexts--; }};
     IMPORT_SWAP(WinVerifyTrust)
@@ -266,6 +312,33 @@ TEST_F(Catalogs, AFileInATrustedCatalogOfWindowsPassesAsMicrosofts) {
 
     verdict = TRUST_E_BAD_DIGEST;
     EXPECT_EQ(verify(file, kMicrosoft), RK_FAILED);
+    EXPECT_EQ(openContexts, 0);
+}
+
+// Without the catalog administrator, the file's hash or the catalog's description, no catalog lists the file.
+TEST_F(Catalogs, AFileIsInNoCatalogThatCannotBeSearchedOrDescribed) {
+    catalog = builtFile("signed\\by_windows.cat");
+    const auto listed = [&](const std::string& path) {
+        return std::pair{check_signature_by_catalog(path.c_str(), RK_SIGNATURE_AUTHENTICODE),
+                         check_signer_by_catalog(path.c_str(), kMicrosoft, RK_SIGNATURE_AUTHENTICODE)};
+    };
+    const std::pair both{RK_OK, RK_OK};
+    const std::pair neither{RK_FAILED, RK_FAILED};
+    EXPECT_EQ(listed(file), both);
+    EXPECT_EQ(listed(file + ".missing"), neither);
+    {
+        const IMPORT_SWAP(CryptCATAdminAcquireContext) noAdmin{[](auto...) { return FALSE; }};
+        EXPECT_EQ(listed(file), neither);
+    }
+    {
+        const IMPORT_SWAP(CryptCATAdminCalcHashFromFileHandle) noHash{[](HANDLE, DWORD* size, BYTE* hash, DWORD) {
+            *size = 20;
+            return hash == nullptr;
+        }};
+        EXPECT_EQ(listed(file), neither);
+    }
+    described = false;
+    EXPECT_EQ(listed(file), neither);
     EXPECT_EQ(openContexts, 0);
 }
 
