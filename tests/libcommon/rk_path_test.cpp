@@ -176,6 +176,16 @@ TEST(SystemFolders, ComeFromWindows) {
     EXPECT_EQ(readFile(file), "");
     DeleteFileA(file.c_str());
 
+    char program[MAX_PATH];
+    const std::string image{program, GetModuleFileNameA(nullptr, program, sizeof program)};
+    const std::string folder = image.substr(0, image.rfind('\\'));
+    EXPECT_EQ(got(rk_path_get_wayagent_current), folder);
+    {
+        const LogCapture log;
+        EXPECT_EQ(got(rk_path_get_wayagent_current, static_cast<int>(folder.size())), kFailed);
+        EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("failed to get directory path from process path " + image));
+    }
+
     const CurrentDirectoryKeeper keeper;
     EXPECT_EQ(rk_path_set_current_dir(getenv("ProgramData")), RK_OK);
     EXPECT_EQ(rk_path_set_current_dir(file.c_str()), RK_FAILED);

@@ -228,6 +228,9 @@ TEST(CStrings, ConvertsBetweenTheThreeEncodings) {
 
     EXPECT_EQ(rk_mbs_to_wcs(wide, nullptr, 8), nullptr);
     EXPECT_STREQ(wide, L"");
+    EXPECT_EQ(rk_utf8_to_mbs(narrow, nullptr, 8), nullptr);
+    EXPECT_STREQ(narrow, "");
+    EXPECT_EQ(rk_utf8_to_mbs(nullptr, "a", 8), nullptr);
 }
 
 TEST(CStrings, AConversionThatDoesNotFitLeavesTheBufferTerminated) {

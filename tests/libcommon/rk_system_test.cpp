@@ -285,6 +285,14 @@ TEST(Account, IsAdminWhenAnyGroupIsTheAdministrators) {
         }};
         EXPECT_EQ(rk_is_admin(), RK_NO);
     }
+    {
+        // Whatever a read that failed may have left in the block is not taken for the groups.
+        const IMPORT_SWAP(GetTokenInformation) unreadable{[](HANDLE token, auto kind, void* block, auto... rest) {
+            const BOOL read = IMPORT_SWAP(GetTokenInformation)::real(token, kind, block, rest...);
+            return block == nullptr ? read : (SetLastError(ERROR_ACCESS_DENIED), FALSE);
+        }};
+        EXPECT_EQ(rk_is_admin(), RK_NO);
+    }
     const EditedGroups onlyEveryone{[](TOKEN_GROUPS& list) { list.GroupCount = 1; }};
     EXPECT_EQ(rk_is_admin(), RK_NO);
 }

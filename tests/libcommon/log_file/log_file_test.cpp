@@ -132,6 +132,15 @@ TEST_F(LogFile, AFileThatCannotBeOpenedIsReportedForEachRecordUntilItCan) {
     const auto report = StartsWith("Fail to open log file: (" + below + ")\nOSErrorStr(");
     EXPECT_THAT(events.messages(), ElementsAre(report, report));
 
+    // Without a text for the error, its number stands in.
+    events.clear();
+    {
+        const IMPORT_SWAP(FormatMessageA) noText{[](auto...) { return DWORD{0}; }};
+        write("lost");
+    }
+    EXPECT_THAT(events.messages(),
+                ElementsAre(StartsWith("Fail to open log file: (" + below + ")\nOSErrorStr(errorCode:3)")));
+
     createFolders(folder / "missing");
     events.clear();
     write("kept");
