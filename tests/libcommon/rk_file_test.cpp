@@ -162,6 +162,12 @@ TEST_F(File, ALinkIsAReparsePointWithTheIdentityOfItsTarget) {
     EXPECT_EQ(rk_file_inodes_match(&ofLink, &ofOther), RK_NO);
     EXPECT_EQ(rk_file_inodes_match(&ofLink, nullptr), RK_NO);
     EXPECT_EQ(rk_file_get_info(src.c_str(), nullptr), RK_FAILED);
+
+    const LogCapture log;
+    const IMPORT_SWAP(GetFileInformationByHandle)
+        unknown{[](auto...) { return SetLastError(ERROR_ACCESS_DENIED), FALSE; }};
+    EXPECT_EQ(rk_file_get_info(src.c_str(), &ofOther), RK_FAILED);
+    EXPECT_THAT(log.messages(), testing::ElementsAre("Could not get the file information of '" + src + "' : '5'"));
 }
 
 TEST_F(File, TheRootOfADriveIsNotTakenForTheCurrentDirectoryThere) {

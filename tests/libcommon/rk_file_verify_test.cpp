@@ -99,6 +99,52 @@ TEST(FileVerify, EveryCheckNeedsItsFileItsSignerAndTheOneTypeItKnows) {
     EXPECT_EQ(check_signer_by_file(path.c_str(), kOtherSigner, RK_SIGNATURE_AUTHENTICODE), RK_OK);
 }
 
+// A signer that cannot be read, or whose certificate is not in the signature, is no signer.
+TEST(FileVerify, ASignerThatCannotBeReadOrFoundIsNoSigner) {
+    const auto signedByOther = [] {
+        return check_signer_by_file(builtFile(kChildByOther).c_str(), kOtherSigner, RK_SIGNATURE_AUTHENTICODE);
+    };
+    const auto denied = [](auto...) { return SetLastError(ERROR_ACCESS_DENIED), FALSE; };
+    std::vector<std::string> messages;
+    {
+        const LogCapture log;
+        const IMPORT_SWAP(CryptMsgGetParam) unread{denied};
+        EXPECT_EQ(signedByOther(), RK_FAILED);
+        messages = log.messages();
+    }
+    EXPECT_THAT(messages, ElementsAre("CryptMsgGetParam failed with (5)"));
+    {
+        const LogCapture log;
+        // The first size that is asked for is the signer's.
+        const IMPORT_SWAP(CryptMsgGetParam)
+            unreadOnceSized{[](HCRYPTMSG message, DWORD kind, DWORD index, void* out, DWORD* size) {
+                return out == nullptr ? IMPORT_SWAP(CryptMsgGetParam)::real(message, kind, index, out, size)
+                                      : (SetLastError(ERROR_ACCESS_DENIED), FALSE);
+            }};
+        EXPECT_EQ(signedByOther(), RK_FAILED);
+        messages = log.messages();
+    }
+    EXPECT_THAT(messages, ElementsAre("CryptMsgGetParam failed with (5)"));
+    {
+        const LogCapture log;
+        const IMPORT_SWAP(calloc) noMemory{[](auto...) -> void* { return nullptr; }};
+        EXPECT_EQ(signedByOther(), RK_FAILED);
+        messages = log.messages();
+    }
+    EXPECT_THAT(messages, ElementsAre("Memory allocation failure"));
+    {
+        const LogCapture log;
+        const IMPORT_SWAP(CertFindCertificateInStore) notFound{[](auto...) -> const CERT_CONTEXT* {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }};
+        EXPECT_EQ(signedByOther(), RK_FAILED);
+        messages = log.messages();
+    }
+    EXPECT_THAT(messages, ElementsAre("CertFindCertificateInStore failed with (5)"));
+    EXPECT_EQ(signedByOther(), RK_OK);
+}
+
 // A signer whose certificate gives no name cannot be the one asked for.
 TEST(FileVerify, ACertificateWithoutANameHasNoSigner) {
     const LogCapture log;
