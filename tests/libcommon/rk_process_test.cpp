@@ -86,6 +86,11 @@ TEST_F(Processes, AProcessIsFoundByIdNameAndPath) {
         EXPECT_EQ(record.pid, process.pid);
         EXPECT_EQ(record.name, name);
     }
+    rk_process_record record{};
+    EXPECT_EQ(rk_find_process("no such process.exe", &record), RK_FAILED);
+    EXPECT_EQ(record.pid, 0u);
+    EXPECT_EQ(rk_find_process(nullptr, &record), RK_FAILED);
+    EXPECT_EQ(rk_find_process(name.c_str(), nullptr), RK_FAILED);
     EXPECT_THAT(takePids(rk_get_process_list()), testing::IsSupersetOf({process.pid, rk_get_parent_pid(process.pid)}));
     EXPECT_THAT(takePids(rk_get_process_list_by_name(name.c_str())), ElementsAre(process.pid));
     rk_list* const none = rk_get_process_list_by_name(lowerCaseName.c_str());

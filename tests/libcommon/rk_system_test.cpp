@@ -1,9 +1,11 @@
 #include "libcommon/rk_system.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 
@@ -132,6 +134,11 @@ TEST_P(VersionTests, KeepTheirFirstRealAnswer) {
     EXPECT_EQ(passed(), "");
     const auto& [given, names] = kPassedBy[GetParam()];
     release = given;
+    {
+        // A name that cannot be told without the architecture is no answer to keep.
+        const IMPORT_SWAP(GetSystemDirectoryW) noSystemDirectory{[](auto...) { return 0; }};
+        EXPECT_EQ(rk_is_winxp_by_name(), RK_NO);
+    }
     EXPECT_EQ(passed(), names);
     release = {4, 0};
     EXPECT_EQ(passed(), names);
@@ -163,6 +170,20 @@ TEST(System, TheArchitectureIsTheMachines) {
     EXPECT_EQ(rk_get_os_info(&info), RK_FAILED);
     EXPECT_EQ(rk_get_os_info(nullptr), RK_FAILED);
     EXPECT_EQ(rk_is_64bit_os(), 0);
+}
+
+TEST(System, IsFedoraOnlyWhereItsReleaseFileIs) {
+    std::vector<std::wstring> asked;
+    bool found = false;
+    const IMPORT_SWAP(_wstat64) status{[&](const wchar_t* path, struct _stat64* out) {
+        asked.emplace_back(path);
+        *out = {};
+        return found ? 0 : (errno = ENOENT, -1);
+    }};
+    EXPECT_EQ(rk_is_fedora(), RK_NO);
+    found = true;
+    EXPECT_EQ(rk_is_fedora(), RK_YES);
+    EXPECT_THAT(asked, testing::ElementsAre(L"/etc/fedora-release", L"/etc/fedora-release"));
 }
 
 TEST(System, TheArchitectureIsThatOfTheWindowsItRunsOn) {
