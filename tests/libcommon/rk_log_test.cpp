@@ -59,6 +59,18 @@ TEST_F(Log, NothingWorksWithoutALog) {
     RK_LOG(RK_ERROR, "too late");
     EXPECT_THAT(g_heard, ElementsAre("4 Logging system shutdown"));
     EXPECT_EQ(rk_log_get_callback(), nullptr);
+
+    // Without room for the log there is none, and the next start begins afresh.
+    int result = RK_OK;
+    {
+        const IMPORT_SWAP(malloc) noRoom{
+            [](size_t size) { return size == sizeof(rk_log_context) ? nullptr : IMPORT_SWAP(malloc)::real(size); }};
+        result = rk_log_init();
+    }
+    EXPECT_EQ(result, RK_FAILED);
+    EXPECT_EQ(rk_log_get_max_size(), 0);
+    EXPECT_EQ(rk_log_init(), RK_OK);
+    EXPECT_EQ(rk_log_get_max_size(), 5000000);
 }
 
 TEST_F(Log, SettingsHaveDefaultsAndAreReadBack) {

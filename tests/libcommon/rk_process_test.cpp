@@ -125,9 +125,26 @@ TEST(ProcessList, ThisProcessKnowsItsNameInAnyCaseAndItsPathInOne) {
     EXPECT_THAT(log.messages(RK_DEBUG), ElementsAre("Passed in process name is NULL", "Could not get process name"));
 }
 
+BOOL WINAPI refuseImageName(HANDLE, DWORD, char*, DWORD*) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
 TEST(ProcessList, ThePathFallsBackToTheFirstModuleAndThenToTheName) {
-    const LogCapture log;
+    LogCapture log;
     char path[RK_PATH_SIZE];
+    {
+        const IMPORT_SWAP(GetProcAddress) refusingQuery{[](HMODULE module, const char* name) {
+            return HIWORD(reinterpret_cast<uintptr_t>(name)) != 0 &&
+                           std::string_view{name} == "QueryFullProcessImageNameA"
+                       ? functionCast<FARPROC>(refuseImageName)
+                       : IMPORT_SWAP(GetProcAddress)::real(module, name);
+        }};
+        EXPECT_EQ(rk_get_process_full_path(GetCurrentProcessId(), path, sizeof path), RK_OK);
+        EXPECT_EQ(path, builtFile("libcommon_tests.exe"));
+    }
+    EXPECT_TRUE(log.has(RK_WARN, "QueryFullProcessImageName failed."));
+    log.clear();
     const IMPORT_SWAP(OpenProcess) closed{[](auto...) { return nullptr; }};
     EXPECT_EQ(rk_get_process_full_path(GetCurrentProcessId(), path, sizeof path), RK_OK);
     EXPECT_EQ(path, builtFile("libcommon_tests.exe"));
