@@ -93,6 +93,28 @@ TEST_F(Log, SettingsHaveDefaultsAndAreReadBack) {
     EXPECT_EQ(rk_log_get_spare(), 7);
     rk_log_get_path(text, sizeof text);
     EXPECT_STREQ(text, "C:\\a rather lon");
+    EXPECT_EQ(rk_log_set_callback(listen), RK_OK);
+    EXPECT_EQ(rk_log_get_callback(), listen);
+
+    uint8_t key[48];
+    EXPECT_THAT((std::vector{rk_log_set_tag(nullptr), rk_log_set_key(nullptr), rk_log_get_tag(nullptr, sizeof text),
+                             rk_log_get_path(text, 0), rk_log_get_key(nullptr, sizeof key), rk_log_get_key(key, 0)}),
+                testing::Each(RK_FAILED));
+    rk_log_get_tag(text, sizeof text);
+    EXPECT_STREQ(text, "-=unknown=-");
+
+    // A log whose mutex cannot be taken can be neither read nor changed.
+    std::vector<int> results;
+    {
+        const DWORD self = GetCurrentThreadId();
+        const IMPORT_SWAP(WaitForSingleObject) stuck{[self](HANDLE handle, DWORD limit) {
+            return GetCurrentThreadId() == self ? WAIT_FAILED : IMPORT_SWAP(WaitForSingleObject)::real(handle, limit);
+        }};
+        results = {rk_log_get_max_size(), rk_log_get_backup_count(),         rk_log_get_spare(),
+                   rk_log_set_tag("x"),   rk_log_get_tag(text, sizeof text), rk_log_set_max_size(1)};
+    }
+    EXPECT_THAT(results, testing::Each(RK_FAILED));
+    EXPECT_EQ(rk_log_get_max_size(), 5000000);
 }
 
 TEST_F(Log, TheEventLogGetsHeaderAndMessageUnderTheTag) {
