@@ -91,6 +91,22 @@ TEST(Digest, AFileThatCannotBeReadHasNone) {
     }
 }
 
+TEST(Digest, AResultNeedsItsPlaceAndItsRoom) {
+    const TempFolder folder;
+    const std::string file = folder.write("file", "content");
+    uint32_t crc = 1;
+    uint8_t digest[RK_MD5_SIZE];
+    char hex[RK_MD5_HEX_SIZE];
+    EXPECT_THAT((std::vector{rk_buffer_crc32(nullptr, 3, &crc), rk_buffer_crc32("abc", 3, nullptr),
+                             rk_file_crc32(file.c_str(), nullptr), rk_file_md5(file.c_str(), nullptr, sizeof digest),
+                             rk_file_md5(file.c_str(), digest, sizeof digest - 1),
+                             rk_file_md5_hex(file.c_str(), nullptr, sizeof hex)}),
+                testing::Each(RK_FAILED));
+    EXPECT_EQ(crc, 1u);
+    rk_md5_init(nullptr);
+    rk_md5_update(nullptr, "abc", 3);
+}
+
 TEST(Hex, SeparatorsStandBetweenTheBytes) {
     EXPECT_EQ(taken(rk_hex_string("\x01\xAB\x00", 3, ", ")), "01, ab, 00");
     EXPECT_EQ(taken(rk_hex_string_reversed("\x01\xAB", 2, ":")), "ab:01");

@@ -66,6 +66,7 @@ TEST_F(List, KeepsOrderAndAnswersByPosition) {
     EXPECT_EQ(rk_list_nth(list.get(), 4), nullptr);
     EXPECT_EQ(rk_list_nth(list.get(), -1), nullptr);
     EXPECT_EQ(rk_list_count_if(list.get(), [](void*) { return 2u; }), 6u);
+    EXPECT_EQ(rk_list_count_if(list.get(), nullptr), 0u);
 
     EXPECT_EQ(rk_list_head_next(list.get()), rk_list_first(list.get()));
     EXPECT_EQ(rk_list_head_next(list.get())->data, letter('a'));
@@ -87,6 +88,7 @@ TEST_F(List, RemovesOneElementAndReleasesOnlyItsData) {
     EXPECT_EQ(rk_list_remove(list.get(), letter('a')), RK_OK);
     EXPECT_EQ(text(list.get()), "bacd");
     EXPECT_EQ(rk_list_remove(list.get(), letter('f')), RK_FAILED);
+    EXPECT_EQ(rk_list_remove_with(list.get(), nullptr, release), RK_FAILED);
     EXPECT_EQ(rk_list_remove_with(list.get(), letter('c'), release), RK_OK);
 
     rk_list_node* const first = rk_list_first(list.get());
@@ -122,8 +124,11 @@ TEST_F(List, JoiningMovesTheElements) {
     EXPECT_EQ(rk_list_append_list(nullptr, all), RK_FAILED);
     EXPECT_EQ(text(all), "abcdef");
 
+    rk_list_free_with(all, nullptr);
+    EXPECT_EQ(text(all), "abcdef");
     rk_list_free_with(all, release);
     EXPECT_EQ(g_released, "abcdef");
+    rk_list_free(nullptr);
 }
 
 TEST_F(List, RunningOutOfMemoryLosesNothing) {
@@ -146,9 +151,13 @@ TEST_F(List, DumpsToStandardError) {
     testing::internal::CaptureStderr();
     rk_list_dump_with(list.get(), print);
     rk_list_print(list.get(), print, "title");
+    rk_list_dump_with(list.get(), nullptr);
+    rk_list_print(list.get(), nullptr, "no printer");
+    rk_list_print(list.get(), print, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               " ----[ list dump ]----\n\n (head) -> <node - data:a->data -> <node - data:null> -> NULL\n\n"
-              "title\na\n\n");
+              "title\na\n\n"
+              "a\n\n");
 
     // Without a printer each element is shown by its pointer.
     char pointer[32];

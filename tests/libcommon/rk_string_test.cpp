@@ -121,6 +121,11 @@ TEST(CStrings, FormattingReturnsTheSizeWhenTheTextDoesNotFit) {
         EXPECT_STREQ(buffer, each.written);
     }
     wchar_t wide[16];
+    char untouched[] = "kept";
+    EXPECT_EQ(rk_snprintf(untouched, 0, "%s", "x"), 0);
+    EXPECT_EQ(rk_snprintf(untouched, sizeof untouched, nullptr), 5);
+    EXPECT_EQ(rk_snprintf(nullptr, 8, "%s", "x"), 8);
+    EXPECT_STREQ(untouched, "kept");
     EXPECT_EQ(rk_snwprintf(wide, 16, L"%s %llu", L"ab", 1ULL << 32), 13);
     EXPECT_STREQ(wide, L"ab 4294967296");
     EXPECT_EQ(wideFormat(wide, 4, L"%s-%d", L"abc", 7), 4);
@@ -144,6 +149,10 @@ TEST(CStrings, TestsAndComparisonsAcceptNull) {
     EXPECT_EQ(rk_wcsicmp(L"aB", L"Ab"), 0);
     EXPECT_GT(rk_wcsicmp(L"b", L"A"), 0);
     EXPECT_EQ(rk_wcsnicmp(L"aBx", L"Aby", 2), 0);
+    EXPECT_EQ(rk_strnicmp("aBx", "Aby", 2), 0);
+    EXPECT_LT(rk_strnicmp("aBx", "Aby", 3), 0);
+    EXPECT_EQ(rk_strnicmp(nullptr, "a", 1), -1);
+    EXPECT_EQ(rk_wcsnicmp(L"a", nullptr, 1), -1);
     EXPECT_EQ(rk_stricmp(nullptr, nullptr), -1);
     EXPECT_EQ(rk_wcsicmp(nullptr, L"a"), -1);
     EXPECT_EQ(rk_wcsicmp(L"a", nullptr), -1);
@@ -162,6 +171,8 @@ TEST(CStrings, EditingInPlace) {
     for (auto each : cases) {
         EXPECT_STREQ(each.edit(each.text.data()), each.left);
     }
+    EXPECT_EQ(rk_str_trim(nullptr), nullptr);
+    EXPECT_EQ(rk_str_unquote(nullptr), nullptr);
     wchar_t wide[] = L"  '\u00C4b' ";
     EXPECT_STREQ(rk_wcs_unquote(rk_wcs_trim(wide)), L"\u00C4b");
 
@@ -197,6 +208,30 @@ TEST(CStrings, ACommandLineSplitsOutsideQuotes) {
     EXPECT_THAT(words("a\"b c\"d \"e\tf\""), ElementsAre("a", "b c", "d", "e", "f"));
     EXPECT_THAT(words("a b c", 2), ElementsAre("a", "b"));
     EXPECT_THAT(words(" "), ElementsAre());
+
+    char command[] = "a b";
+    char* argv[2] = {};
+    int argc = -1;
+    rk_split_command_line(nullptr, &argc, argv, 2);
+    EXPECT_EQ(argc, 0);
+    argc = -1;
+    rk_split_command_line(command, &argc, nullptr, 2);
+    EXPECT_EQ(argc, 0);
+    rk_split_command_line(command, nullptr, argv, 2);
+    EXPECT_STREQ(command, "a b");
+    EXPECT_EQ(argv[0], nullptr);
+}
+
+TEST(CStrings, TokensComeOneByOne) {
+    char text[] = "a,,b";
+    char* context = nullptr;
+    EXPECT_STREQ(rk_strtok(text, ",", &context), "a");
+    EXPECT_STREQ(rk_strtok(nullptr, ",", &context), "b");
+    EXPECT_EQ(rk_strtok(nullptr, ",", &context), nullptr);
+    context = nullptr;
+    EXPECT_EQ(rk_strtok(nullptr, ",", &context), nullptr);
+    EXPECT_EQ(rk_strtok(text, nullptr, &context), nullptr);
+    EXPECT_EQ(rk_strtok(text, ",", nullptr), nullptr);
 }
 
 Strings pieces(std::string text, const char* delimiters) {
@@ -231,6 +266,8 @@ TEST(CStrings, ConvertsBetweenTheThreeEncodings) {
     EXPECT_EQ(rk_utf8_to_mbs(narrow, nullptr, 8), nullptr);
     EXPECT_STREQ(narrow, "");
     EXPECT_EQ(rk_utf8_to_mbs(nullptr, "a", 8), nullptr);
+    EXPECT_EQ(rk_utf8_wcs_len(nullptr), 0);
+    EXPECT_EQ(rk_wcs_utf8_len(nullptr), 0);
 }
 
 TEST(CStrings, AConversionThatDoesNotFitLeavesTheBufferTerminated) {

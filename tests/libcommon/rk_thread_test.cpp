@@ -52,6 +52,14 @@ TEST(Threads, AWorkerAcknowledgesTheStopRequest) {
     }
     EXPECT_EQ(rk_thread_stop(&worker.handle), RK_FAILED);
     EXPECT_EQ(rk_thread_wait_stop(&worker.handle, 1), RK_FAILED);
+
+    EXPECT_EQ(rk_thread_start(nullptr, Worker::run, &worker), RK_FAILED);
+    EXPECT_EQ(rk_thread_start(&worker.handle, nullptr, &worker), RK_FAILED);
+    EXPECT_EQ(worker.handle.thread, nullptr);
+    for (const auto operation : {rk_thread_join, rk_thread_stop}) {
+        EXPECT_EQ(operation(nullptr), RK_FAILED);
+    }
+    EXPECT_EQ(rk_thread_wait_stop(nullptr, 1), RK_FAILED);
 }
 
 // Whether the thread or the second event is missing, the events that were made are closed. Without both

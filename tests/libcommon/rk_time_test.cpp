@@ -26,6 +26,11 @@ TEST(Time, FileTimesRoundHalfUp) {
         EXPECT_EQ(milliseconds, expected) << ticks;
     }
     EXPECT_NEAR(rk_time_now_ms() / 1000.0, _time64(nullptr), 60);
+    uint64_t milliseconds = 99;
+    rk_filetime_to_unix_ms(nullptr, &milliseconds);
+    EXPECT_EQ(milliseconds, 99u);
+    const IMPORT_SWAP(SystemTimeToFileTime) unconvertible{[](auto...) { return FALSE; }};
+    EXPECT_EQ(rk_time_now_ms(), 0u);
 }
 
 TEST(Time, TheTickCountGoesOnAcrossAWrap) {
@@ -102,6 +107,7 @@ TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
         return 0;
     }};
     EXPECT_EQ(rk_sleep_seconds_measured(3), -2);
+    EXPECT_EQ(rk_sleep_seconds_measured(0), RK_FAILED);
     EXPECT_EQ(rk_sleep(0), RK_FAILED);
     EXPECT_EQ(rk_sleep_seconds(-1), RK_FAILED);
     EXPECT_EQ(rk_sleep(1), RK_OK);
