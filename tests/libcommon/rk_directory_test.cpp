@@ -50,6 +50,7 @@ TEST_F(Directory, AListingGivesEveryEntryWithItsKind) {
                                    Pair("link", "link"), Pair("top", "file")));
     EXPECT_EQ(rk_directory_close(&listing), RK_OK);
     EXPECT_EQ(rk_directory_close(&listing), RK_FAILED);
+    EXPECT_EQ(rk_directory_open(tree.c_str(), nullptr), RK_FAILED);
     EXPECT_EQ(rk_directory_read(&listing), RK_FAILED);
 }
 
@@ -95,6 +96,8 @@ TEST_F(Directory, MissingParentsAreCreatedOnlyOnRequest) {
         EXPECT_TRUE(pathExists(folder / "ab\\cd"));
     }
 
+    EXPECT_EQ(rk_directory_rename(nullptr, (folder / "z").c_str()), RK_FAILED);
+    EXPECT_EQ(rk_directory_rename(path.c_str(), nullptr), RK_FAILED);
     EXPECT_EQ(rk_directory_rename(path.c_str(), (folder / "z").c_str()), RK_OK);
     EXPECT_EQ(rk_directory_remove((folder / "z").c_str()), RK_OK);
     EXPECT_EQ(rk_directory_remove((folder / "x").c_str()), RK_FAILED);

@@ -182,6 +182,8 @@ TEST(SystemFolders, ComeFromWindows) {
     EXPECT_EQ(got(rk_path_get_wayagent_current), folder);
     {
         const LogCapture log;
+        EXPECT_EQ(got(rk_path_get_wayagent_current, 0), kFailed);
+        EXPECT_EQ(rk_path_get_wayagent_current(nullptr, RK_PATH_SIZE), RK_FAILED);
         EXPECT_EQ(got(rk_path_get_wayagent_current, static_cast<int>(folder.size())), kFailed);
         EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("failed to get directory path from process path " + image));
     }
@@ -247,6 +249,7 @@ TEST(PathParts, AreSplitAtTheLastBackslash) {
     EXPECT_EQ(partOf(rk_path_get_dir, "C:\\A\\f", 4), kFailed);
     EXPECT_EQ(partOf(rk_path_get_dir, "\\f", -1), kFailed);
     EXPECT_EQ(partOf(rk_path_get_file, "C:\\file", 3), "fi");
+    EXPECT_EQ(partOf(rk_path_get_file, "C:\\file", 0), kFailed);
 }
 
 TEST(PathParts, AreJoinedInPlaceAndCut) {

@@ -101,6 +101,7 @@ TEST_F(Browser, WithoutAChoiceTheHandlerOfHttpIsTheLastResort) {
     browser.choose(child.folder() + "\\uninstalled.exe");
     EXPECT_EQ(open("http://a"), RK_FAILED);
     EXPECT_EQ(log.messages().back(), "rk_launch_process failed");
+    EXPECT_EQ(rk_launch_default_browser(nullptr, 0), RK_FAILED);
 }
 
 }  // namespace

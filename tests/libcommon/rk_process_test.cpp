@@ -253,6 +253,7 @@ TEST_F(Processes, OnlyAProcessThatIsGoneCountsAsEndedWithZero) {
     EXPECT_EQ(rk_try_get_process_exit_code(kUnusedPid, &code, 0, 0), RK_FAILED);
     EXPECT_EQ(rk_try_get_process_exit_code(kUnusedPid, &code, 1, 0), RK_OK);
     EXPECT_EQ(code, 0u);
+    EXPECT_EQ(rk_try_get_process_exit_code_impl(GetCurrentProcessId(), nullptr), RK_FAILED);
 }
 
 // Refusals are told apart only by Windows' error: access denied, no such process, or any other. The

@@ -82,6 +82,11 @@ TEST_F(Registry, BuffersAreRespected) {
     EXPECT_EQ(got(rk_reg_get_value_type_name, value, 0), kFailed);
     EXPECT_EQ(got(rk_reg_query_value_type_name, value, 0), kFailed);
     EXPECT_EQ(got(rk_reg_get_value_string, value, RK_REG_DATA_SIZE + 1), kFailed);
+    uint32_t type = 0;
+    EXPECT_EQ(rk_reg_get_value_type(value.c_str(), &type, RK_REG_VIEW_DEFAULT), RK_OK);
+    EXPECT_EQ(type, uint32_t{REG_SZ});
+    EXPECT_EQ(rk_reg_get_value_type(value.c_str(), nullptr, RK_REG_VIEW_DEFAULT), RK_FAILED);
+    EXPECT_EQ(rk_reg_query_value_type(value.c_str(), nullptr, RK_REG_VIEW_DEFAULT), RK_FAILED);
 
     std::string raw(8, '#');
     const auto readRaw = [&](int size) {

@@ -212,6 +212,7 @@ TEST(System, RedirectionIsSwitchedOnlyWhileTheSystemLibraryIsHeld) {
 
     ASSERT_EQ(load_system_lib(), RK_OK);
     const ScopeExit release{free_system_lib};
+    EXPECT_EQ(rk_wow64_disable_redirection(nullptr), RK_FAILED);
     EXPECT_EQ(rk_wow64_disable_redirection(&oldValue), RK_OK);
     EXPECT_EQ(oldValue, &g_redirection);
 }
