@@ -98,6 +98,9 @@ TEST_F(List, RemovesOneElementAndReleasesOnlyItsData) {
     EXPECT_EQ(rk_list_remove_node(list.get(), first->next), RK_OK);
     rk_list_node stranger{letter('e'), nullptr};
     EXPECT_EQ(rk_list_remove_node_with(list.get(), &stranger, release), RK_FAILED);
+    const UniqueList withEmpty{listOf("a-")};
+    EXPECT_EQ(rk_list_remove_node(withEmpty.get(), rk_list_first(withEmpty.get())->next), RK_FAILED);
+    EXPECT_EQ(text(withEmpty.get()), "a-");
 
     rk_list_append(list.get(), rk_malloc(1));
     EXPECT_EQ(rk_list_remove_at(list.get(), 2), RK_FAILED);

@@ -184,6 +184,8 @@ TEST(CStrings, EditingInPlace) {
     char lower[4];
     EXPECT_EQ(rk_str_tolower_copy(lower, text, sizeof lower), RK_OK);
     EXPECT_STREQ(lower, "a+b");
+    EXPECT_EQ(rk_str_tolower_copy(lower, text, 0), RK_FAILED);
+    EXPECT_STREQ(lower, "a+b");
     wchar_t wideLower[4];
     EXPECT_EQ(rk_wcs_tolower_copy(wideLower, L"AbCD", std::size(wideLower)), RK_OK);
     EXPECT_STREQ(wideLower, L"abc");

@@ -82,6 +82,11 @@ TEST(Time, TextsAreInLocalTimeAndWorkBeyond2038) {
     EXPECT_STREQ(rk_strftime_local(seconds, 0, "%Y-%m-%d %H"), "2026-12-18 21");
     EXPECT_STREQ(rk_ctime(-1), "");
     EXPECT_EQ(rk_strftime_local(-1, 0, "%Y"), nullptr);
+    EXPECT_EQ(rk_strftime_local(0, 0, nullptr), nullptr);
+    const __time64_t zero = 0;
+    tm out{};
+    EXPECT_EQ(rk_localtime(&zero, nullptr), RK_FAILED);
+    EXPECT_EQ(rk_localtime(nullptr, &out), RK_FAILED);
 }
 
 // 2027-03-06 23:35:07 UTC is already the next morning in Adelaide.
