@@ -127,7 +127,8 @@ TEST(FileVerify, ASignerThatCannotBeReadOrFoundIsNoSigner) {
     EXPECT_THAT(messages, ElementsAre("CryptMsgGetParam failed with (5)"));
     {
         const LogCapture log;
-        const IMPORT_SWAP(calloc) noMemory{[](auto...) -> void* { return nullptr; }};
+        // Named by its plain type: the attributes of the runtime's declaration do not carry into a template.
+        const ImportSwap<"calloc", void* (*)(size_t, size_t)> noMemory{[](auto...) -> void* { return nullptr; }};
         EXPECT_EQ(signedByOther(), RK_FAILED);
         messages = log.messages();
     }
@@ -377,9 +378,9 @@ TEST_F(Catalogs, AFileIsInNoCatalogThatCannotBeSearchedOrDescribed) {
         EXPECT_EQ(listed(file), neither);
     }
     {
-        const IMPORT_SWAP(CryptCATAdminCalcHashFromFileHandle) noHash{[](HANDLE, DWORD* size, BYTE* hash, DWORD) {
+        const IMPORT_SWAP(CryptCATAdminCalcHashFromFileHandle) noHash{[](HANDLE, DWORD* size, BYTE* out, DWORD) {
             *size = 20;
-            return hash == nullptr;
+            return out == nullptr;
         }};
         EXPECT_EQ(listed(file), neither);
     }

@@ -63,8 +63,10 @@ TEST_F(Log, NothingWorksWithoutALog) {
     // Without room for the log there is none, and the next start begins afresh.
     int result = RK_OK;
     {
-        const IMPORT_SWAP(malloc) noRoom{
-            [](size_t size) { return size == sizeof(rk_log_context) ? nullptr : IMPORT_SWAP(malloc)::real(size); }};
+        // Named by its plain type: the attributes of the runtime's declaration do not carry into a template.
+        using MallocSwap = ImportSwap<"malloc", void* (*)(size_t)>;
+        const MallocSwap noRoom{
+            [](size_t size) { return size == sizeof(rk_log_context) ? nullptr : MallocSwap::real(size); }};
         result = rk_log_init();
     }
     EXPECT_EQ(result, RK_FAILED);

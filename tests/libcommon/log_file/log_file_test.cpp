@@ -135,7 +135,10 @@ TEST_F(LogFile, AFileThatCannotBeOpenedIsReportedForEachRecordUntilItCan) {
     // Without a text for the error, its number stands in.
     events.clear();
     {
-        const IMPORT_SWAP(FormatMessageA) noText{[](auto...) { return DWORD{0}; }};
+        // Named by a plain type: the attributes of the argument list's type do not carry into a template.
+        using FormatMessageSwap =
+            ImportSwap<"FormatMessageA", DWORD(WINAPI*)(DWORD, LPCVOID, DWORD, DWORD, LPSTR, DWORD, char**)>;
+        const FormatMessageSwap noText{[](auto...) { return DWORD{0}; }};
         write("lost");
     }
     EXPECT_THAT(events.messages(),
