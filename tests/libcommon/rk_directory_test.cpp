@@ -196,6 +196,17 @@ TEST_F(Directory, TheSearchByIdentityKeepsToItsLimits) {
     EXPECT_TRUE(log.has(RK_WARN, "Past the max depth permissible"));
     EXPECT_EQ(isBelowTree("tree\\c", 9, 1), RK_NO);
     EXPECT_TRUE(log.has(RK_WARN, "More than 1 directories in the current folder"));
+
+    // A directory whose identity cannot be read is passed over.
+    {
+        const std::wstring unreadable = ansiToWide((tree + "\\a").c_str());
+        const IMPORT_SWAP(CreateFileW) denied{[&](const wchar_t* name, auto... rest) {
+            return name == unreadable ? (SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE)
+                                      : IMPORT_SWAP(CreateFileW)::real(name, rest...);
+        }};
+        EXPECT_EQ(isBelowTree("tree\\a", 9, 9), RK_NO);
+    }
+    EXPECT_TRUE(log.has(RK_DEBUG, "Could not get information for file : '" + tree + "\\a'"));
 }
 
 TEST_F(Directory, TheSearchByIdentityIsNotMisledByANameThatOnlyLooksLikeAPath) {
