@@ -100,7 +100,8 @@ TEST(Digest, AResultNeedsItsPlaceAndItsRoom) {
     EXPECT_THAT((std::vector{rk_buffer_crc32(nullptr, 3, &crc), rk_buffer_crc32("abc", 3, nullptr),
                              rk_file_crc32(file.c_str(), nullptr), rk_file_md5(file.c_str(), nullptr, sizeof digest),
                              rk_file_md5(file.c_str(), digest, sizeof digest - 1),
-                             rk_file_md5_hex(file.c_str(), nullptr, sizeof hex)}),
+                             rk_file_md5_hex(file.c_str(), nullptr, sizeof hex),
+                             rk_file_md5_hex((folder / "missing").c_str(), hex, sizeof hex)}),
                 testing::Each(RK_FAILED));
     EXPECT_EQ(crc, 1u);
     rk_md5_init(nullptr);
@@ -129,6 +130,9 @@ TEST(Hex, UpperCaseNeedsRoomForTheTerminator) {
     EXPECT_STREQ(text, "01AB");
     // Twice this length wraps to 0 in 32 bits.
     EXPECT_EQ(rk_hex_encode_upper("", 0x80000000, text, &size), RK_FAILED);
+    EXPECT_EQ(rk_hex_encode_upper(nullptr, 2, nullptr, &size), RK_FAILED);
+    EXPECT_EQ(rk_hex_encode_upper("\x01\xAB", 2, nullptr, nullptr), RK_FAILED);
+    EXPECT_EQ(size, 5u);
 }
 
 }  // namespace

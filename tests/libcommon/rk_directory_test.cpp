@@ -51,6 +51,9 @@ TEST_F(Directory, AListingGivesEveryEntryWithItsKind) {
     EXPECT_EQ(rk_directory_close(&listing), RK_OK);
     EXPECT_EQ(rk_directory_close(&listing), RK_FAILED);
     EXPECT_EQ(rk_directory_open(tree.c_str(), nullptr), RK_FAILED);
+    EXPECT_THAT((std::vector{rk_directory_read(nullptr), rk_directory_close(nullptr),
+                             rk_directory_entry_is_dir(nullptr), rk_directory_entry_is_reparse_point(nullptr)}),
+                testing::Each(RK_FAILED));
     EXPECT_EQ(rk_directory_read(&listing), RK_FAILED);
 }
 
@@ -99,6 +102,7 @@ TEST_F(Directory, MissingParentsAreCreatedOnlyOnRequest) {
     EXPECT_EQ(rk_directory_rename(nullptr, (folder / "z").c_str()), RK_FAILED);
     EXPECT_EQ(rk_directory_rename(path.c_str(), nullptr), RK_FAILED);
     EXPECT_EQ(rk_directory_rename(path.c_str(), (folder / "z").c_str()), RK_OK);
+    EXPECT_EQ(rk_directory_rename(path.c_str(), (folder / "z2").c_str()), RK_FAILED);
     EXPECT_EQ(rk_directory_remove((folder / "z").c_str()), RK_OK);
     EXPECT_EQ(rk_directory_remove((folder / "x").c_str()), RK_FAILED);
 }

@@ -122,6 +122,7 @@ TEST(Libraries, AVerifiedLibraryCannotBeSwappedBeforeItIsLoaded) {
 
 TEST(Libraries, ASystemLibraryIsNeverTakenFromTheProgramsFolder) {
     EXPECT_EQ(rk_dl_load_system(kUnsignedLibrary), nullptr);
+    EXPECT_EQ(rk_dl_load_system(nullptr), nullptr);
 }
 
 std::vector<std::wstring> g_steps;

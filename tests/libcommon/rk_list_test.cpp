@@ -118,6 +118,11 @@ TEST_F(List, JoiningMovesTheElements) {
 
     rk_list* const all = rk_list_concat_free(joined, listOf("cd"));
     EXPECT_EQ(text(all), "abcd");
+    // A list joined to itself is freed once.
+    rk_list* const twice = listOf("e");
+    rk_list* const once = rk_list_concat_free(twice, twice);
+    EXPECT_EQ(text(once), "e");
+    rk_list_free(once);
 
     const UniqueList more{listOf("ef")};
     EXPECT_EQ(rk_list_append_list(all, more.get()), RK_OK);

@@ -47,6 +47,8 @@ TEST_F(Log, NothingWorksWithoutALog) {
     EXPECT_EQ(rk_log_set_event_level(RK_ALL), RK_FAILED);
     EXPECT_EQ(rk_log_get_tag(tag, sizeof tag), RK_FAILED);
     EXPECT_EQ(rk_log_get_max_size(), 0);
+    uint8_t key[48];
+    EXPECT_EQ(rk_log_get_key(key, sizeof key), RK_FAILED);
 
     ASSERT_EQ(rk_log_setup(RK_OFF, RK_OFF, RK_ALL, nullptr, listen, nullptr), RK_OK);
     EXPECT_EQ(rk_log_setup(RK_OFF, RK_OFF, RK_ALL, nullptr, listen, nullptr), RK_LOG_EXISTED);

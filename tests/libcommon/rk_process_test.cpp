@@ -342,6 +342,10 @@ TEST_F(Processes, KillingByNameTakesEveryProcessOfExactlyThatName) {
     namesake.release();
     EXPECT_EQ(spared.awaitExitCode(), TestChild::kExitCode);
     EXPECT_EQ(rk_kill_process(kUnusedPid), RK_FAILED);
+    {
+        const IMPORT_SWAP(TerminateProcess) refused{[](auto...) { return SetLastError(ERROR_ACCESS_DENIED), FALSE; }};
+        EXPECT_EQ(rk_kill_process(GetCurrentProcessId()), RK_FAILED);
+    }
 }
 
 class ProcessTree : public Processes {

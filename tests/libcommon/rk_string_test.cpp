@@ -88,6 +88,8 @@ TEST(CStrings, CopyAndAppendCutAndTerminate) {
     EXPECT_EQ(rk_strlcpy(buffer, nullptr, 4), 0u);
     rk_strlcpy(buffer, "x", 0);
     EXPECT_EQ(rk_strlcat(buffer, "x", 4), 4u);
+    EXPECT_EQ(rk_strlcat(buffer, nullptr, 4), 4u);
+    EXPECT_EQ(rk_strlcat(nullptr, "x", 4), 4u);
     EXPECT_STREQ(buffer, "#######");
 
     EXPECT_EQ(rk_strlcpy(buffer, "abcdef", 4), 3u);
@@ -138,6 +140,7 @@ TEST(CStrings, TestsAndComparisonsAcceptNull) {
     EXPECT_EQ(rk_str_is_set("x"), -1);
     EXPECT_EQ(rk_str_is_set(""), 0);
     EXPECT_EQ(rk_wcs_is_set(nullptr), 0);
+    EXPECT_EQ(rk_wcs_is_set(L"x"), -1);
     EXPECT_EQ(rk_str_is_digits(""), 1);
     EXPECT_EQ(rk_wcs_is_digits(L"0079"), 1);
     EXPECT_EQ(rk_str_is_digits("-1"), 0);
@@ -145,6 +148,8 @@ TEST(CStrings, TestsAndComparisonsAcceptNull) {
     EXPECT_EQ(rk_str_is_digits(nullptr), 0);
     EXPECT_EQ(rk_str_has_blank("a b"), 1);
     EXPECT_EQ(rk_str_has_blank("a\tb"), 0);
+    EXPECT_EQ(rk_str_has_blank(nullptr), 0);
+    EXPECT_EQ(rk_wcs_is_digits(nullptr), 0);
     EXPECT_EQ(rk_stricmp("aB", "Ab"), 0);
     EXPECT_EQ(rk_wcsicmp(L"aB", L"Ab"), 0);
     EXPECT_GT(rk_wcsicmp(L"b", L"A"), 0);

@@ -46,6 +46,12 @@ TEST(Threads, AWorkerAcknowledgesTheStopRequest) {
     EXPECT_EQ(WaitForSingleObject(worker.handle.acknowledge_event, 0), WAIT_OBJECT_0);
 
     const rk_thread_handle before = worker.handle;
+    {
+        // A stop that cannot be asked for keeps the worker's handles.
+        const IMPORT_SWAP(SetEvent) unset{[](auto...) { return FALSE; }};
+        EXPECT_EQ(rk_thread_stop(&worker.handle), RK_FAILED);
+    }
+    EXPECT_EQ(worker.handle.thread, before.thread);
     EXPECT_EQ(rk_thread_stop(&worker.handle), RK_OK);
     for (const HANDLE closed : {before.thread, before.stop_event, before.acknowledge_event}) {
         EXPECT_EQ(WaitForSingleObject(closed, 0), WAIT_FAILED);
