@@ -211,6 +211,10 @@ TEST_F(Directory, TheSearchByIdentityKeepsToItsLimits) {
         EXPECT_EQ(isBelowTree("tree\\a", 9, 9), RK_NO);
     }
     EXPECT_TRUE(log.has(RK_DEBUG, "Could not get information for file : '" + tree + "\\a'"));
+
+    rk_file_info info{};
+    EXPECT_EQ(rk_directory_do_dirs_match(nullptr, tree.c_str(), 0, 9, 9), RK_NO);
+    EXPECT_EQ(rk_directory_do_dirs_match(&info, nullptr, 0, 9, 9), RK_NO);
 }
 
 TEST_F(Directory, TheSearchByIdentityIsNotMisledByANameThatOnlyLooksLikeAPath) {

@@ -93,6 +93,7 @@ TEST_F(List, RemovesOneElementAndReleasesOnlyItsData) {
 
     rk_list_node* const first = rk_list_first(list.get());
     EXPECT_EQ(rk_list_remove_node_with(list.get(), first, nullptr), RK_FAILED);
+    EXPECT_EQ(rk_list_remove_node(nullptr, first), RK_FAILED);
     EXPECT_EQ(rk_list_remove_node_with(list.get(), first, release), RK_OK);
     EXPECT_EQ(first->data, letter('a'));
     EXPECT_EQ(rk_list_remove_node(list.get(), first->next), RK_OK);

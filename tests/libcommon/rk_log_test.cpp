@@ -55,6 +55,10 @@ TEST_F(Log, NothingWorksWithoutALog) {
     EXPECT_EQ(rk_log_init(), 1) << "a log that was there already";
     rk_log(RK_ERROR, RK_PLAIN_RECORD, nullptr, "f", 1, "no file");
     rk_log(RK_ERROR, RK_PLAIN_RECORD, "file", nullptr, 1, "no function");
+    rk_log(RK_ERROR, RK_PLAIN_RECORD, "file", "f", 1, nullptr);
+    rk_log_oserror(RK_ERROR, nullptr, "f", 1, "no file");
+    rk_log_oserror(RK_ERROR, "file", nullptr, 1, "no function");
+    rk_log_oserror(RK_ERROR, "file", "f", 1, nullptr);
 
     // A set-up that fails takes the running log with it.
     EXPECT_EQ(rk_log_setup(RK_OFF, RK_OFF, RK_ALL, "", listen, nullptr), RK_FAILED);

@@ -150,6 +150,10 @@ TEST_F(PathTree, ANameAndARootAreRequired) {
     EXPECT_EQ(rk_path_set_home_path(nullptr), RK_FAILED);
     EXPECT_EQ(path_tree_init(nullptr), RK_FAILED);
     EXPECT_EQ(create_path(nullptr), RK_FAILED);
+    char path[RK_PATH_SIZE];
+    EXPECT_THAT((std::vector{rk_path_get_bin(nullptr, RK_PATH_SIZE), rk_path_get_lib(path, 0),
+                             rk_path_get_l10n(nullptr, RK_PATH_SIZE), rk_path_get_bin_file(path, "f", 0)}),
+                testing::Each(RK_FAILED));
     EXPECT_EQ(rk_path_get_location(), location);
     EXPECT_THAT(log.messages(RK_ERROR),
                 ElementsAre("no appname specified.", "no appname specified.", "no root specified"));
