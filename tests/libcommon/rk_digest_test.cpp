@@ -45,6 +45,13 @@ TEST(Digest, Md5GivesThePublishedValuesHoweverTheInputIsCut) {
             ASSERT_THAT(context.state, testing::Each(0u));
         }
     }
+    rk_md5_context context;
+    rk_md5_init(&context);
+    uint8_t digest[RK_MD5_SIZE] = {7};
+    rk_md5_final(digest, nullptr);
+    rk_md5_final(nullptr, &context);
+    EXPECT_EQ(digest[0], 7);
+    EXPECT_EQ(context.state[0], 0x67452301u);
 }
 
 TEST(Digest, AFileIsReadWholeAndAsBytes) {
@@ -84,6 +91,23 @@ TEST(Digest, AFileThatCannotBeReadHasNone) {
     }
 }
 
+TEST(Digest, AResultNeedsItsPlaceAndItsRoom) {
+    const TempFolder folder;
+    const std::string file = folder.write("file", "content");
+    uint32_t crc = 1;
+    uint8_t digest[RK_MD5_SIZE];
+    char hex[RK_MD5_HEX_SIZE];
+    EXPECT_THAT((std::vector{rk_buffer_crc32(nullptr, 3, &crc), rk_buffer_crc32("abc", 3, nullptr),
+                             rk_file_crc32(file.c_str(), nullptr), rk_file_md5(file.c_str(), nullptr, sizeof digest),
+                             rk_file_md5(file.c_str(), digest, sizeof digest - 1),
+                             rk_file_md5_hex(file.c_str(), nullptr, sizeof hex),
+                             rk_file_md5_hex((folder / "missing").c_str(), hex, sizeof hex)}),
+                testing::Each(RK_FAILED));
+    EXPECT_EQ(crc, 1u);
+    rk_md5_init(nullptr);
+    rk_md5_update(nullptr, "abc", 3);
+}
+
 TEST(Hex, SeparatorsStandBetweenTheBytes) {
     EXPECT_EQ(taken(rk_hex_string("\x01\xAB\x00", 3, ", ")), "01, ab, 00");
     EXPECT_EQ(taken(rk_hex_string_reversed("\x01\xAB", 2, ":")), "ab:01");
@@ -106,6 +130,9 @@ TEST(Hex, UpperCaseNeedsRoomForTheTerminator) {
     EXPECT_STREQ(text, "01AB");
     // Twice this length wraps to 0 in 32 bits.
     EXPECT_EQ(rk_hex_encode_upper("", 0x80000000, text, &size), RK_FAILED);
+    EXPECT_EQ(rk_hex_encode_upper(nullptr, 2, nullptr, &size), RK_FAILED);
+    EXPECT_EQ(rk_hex_encode_upper("\x01\xAB", 2, nullptr, nullptr), RK_FAILED);
+    EXPECT_EQ(size, 5u);
 }
 
 }  // namespace

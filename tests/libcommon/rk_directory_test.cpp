@@ -50,6 +50,10 @@ TEST_F(Directory, AListingGivesEveryEntryWithItsKind) {
                                    Pair("link", "link"), Pair("top", "file")));
     EXPECT_EQ(rk_directory_close(&listing), RK_OK);
     EXPECT_EQ(rk_directory_close(&listing), RK_FAILED);
+    EXPECT_EQ(rk_directory_open(tree.c_str(), nullptr), RK_FAILED);
+    EXPECT_THAT((std::vector{rk_directory_read(nullptr), rk_directory_close(nullptr),
+                             rk_directory_entry_is_dir(nullptr), rk_directory_entry_is_reparse_point(nullptr)}),
+                testing::Each(RK_FAILED));
     EXPECT_EQ(rk_directory_read(&listing), RK_FAILED);
 }
 
@@ -67,10 +71,18 @@ TEST_F(Directory, APathThatNamesNoDirectoryFails) {
             (std::vector{rk_directory_open(path, &listing), rk_directory_exists(path), rk_directory_create(path),
                          rk_directory_create_all(path), rk_directory_remove(path), rk_directory_remove_all(path),
                          rk_directory_copy(path, (folder / "copy").c_str()), rk_directory_copy(tree.c_str(), path),
-                         rk_directory_is_sub_dir(tree.c_str(), path, 9, 9)}),
+                         rk_directory_is_sub_dir(tree.c_str(), path, 9, 9),
+                         rk_directory_is_sub_dir(path, tree.c_str(), 9, 9)}),
             testing::Each(RK_FAILED));
     }
     EXPECT_FALSE(pathExists(folder / "copy"));
+}
+
+TEST_F(Directory, ADirectoryThatIsNotThereLiesBelowNothing) {
+    const LogCapture log;
+    const std::string missing = tree + "\\missing";
+    EXPECT_EQ(rk_directory_is_sub_dir(missing.c_str(), tree.c_str(), 9, 9), RK_NO);
+    EXPECT_THAT(log.messages(RK_WARN), ElementsAre("Could not get file information for : '" + missing + "'"));
 }
 
 TEST_F(Directory, MissingParentsAreCreatedOnlyOnRequest) {
@@ -87,7 +99,10 @@ TEST_F(Directory, MissingParentsAreCreatedOnlyOnRequest) {
         EXPECT_TRUE(pathExists(folder / "ab\\cd"));
     }
 
+    EXPECT_EQ(rk_directory_rename(nullptr, (folder / "z").c_str()), RK_FAILED);
+    EXPECT_EQ(rk_directory_rename(path.c_str(), nullptr), RK_FAILED);
     EXPECT_EQ(rk_directory_rename(path.c_str(), (folder / "z").c_str()), RK_OK);
+    EXPECT_EQ(rk_directory_rename(path.c_str(), (folder / "z2").c_str()), RK_FAILED);
     EXPECT_EQ(rk_directory_remove((folder / "z").c_str()), RK_OK);
     EXPECT_EQ(rk_directory_remove((folder / "x").c_str()), RK_FAILED);
 }
@@ -104,6 +119,16 @@ TEST_F(Directory, ACopyHasAllLevelsAndWhatLinksLeadTo) {
 TEST_F(Directory, ACopyThatCannotBeCompleteFails) {
     createFolders(folder / "blocked\\a\\b\\deep");
     EXPECT_EQ(copyTreeTo("blocked"), RK_FAILED);
+    // With nothing to copy, only the destination's kind shows that the copy cannot be made.
+    createFolders(folder / "empty");
+    folder.write("file", "kept");
+    EXPECT_EQ(rk_directory_copy((folder / "empty").c_str(), (folder / "file").c_str()), RK_FAILED);
+    EXPECT_EQ(readFile(folder / "file"), "kept");
+    {
+        const IMPORT_SWAP(FindNextFileW) unreadable{[](auto...) { return SetLastError(ERROR_ACCESS_DENIED), FALSE; }};
+        EXPECT_EQ(copyTreeTo("unread"), RK_FAILED);
+    }
+    EXPECT_FALSE(pathExists(folder / "unread\\top"));
 
     EXPECT_EQ(copyTreeTo("tree"), RK_FAILED);
     EXPECT_EQ(readFile(tree + "\\top"), "1");
@@ -175,6 +200,21 @@ TEST_F(Directory, TheSearchByIdentityKeepsToItsLimits) {
     EXPECT_TRUE(log.has(RK_WARN, "Past the max depth permissible"));
     EXPECT_EQ(isBelowTree("tree\\c", 9, 1), RK_NO);
     EXPECT_TRUE(log.has(RK_WARN, "More than 1 directories in the current folder"));
+
+    // A directory whose identity cannot be read is passed over.
+    {
+        const std::wstring unreadable = ansiToWide((tree + "\\a").c_str());
+        const IMPORT_SWAP(CreateFileW) denied{[&](const wchar_t* name, auto... rest) {
+            return name == unreadable ? (SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE)
+                                      : IMPORT_SWAP(CreateFileW)::real(name, rest...);
+        }};
+        EXPECT_EQ(isBelowTree("tree\\a", 9, 9), RK_NO);
+    }
+    EXPECT_TRUE(log.has(RK_DEBUG, "Could not get information for file : '" + tree + "\\a'"));
+
+    rk_file_info info{};
+    EXPECT_EQ(rk_directory_do_dirs_match(nullptr, tree.c_str(), 0, 9, 9), RK_NO);
+    EXPECT_EQ(rk_directory_do_dirs_match(&info, nullptr, 0, 9, 9), RK_NO);
 }
 
 TEST_F(Directory, TheSearchByIdentityIsNotMisledByANameThatOnlyLooksLikeAPath) {

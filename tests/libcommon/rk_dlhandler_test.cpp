@@ -49,6 +49,11 @@ TEST(Libraries, ASignerDemandsAnAbsolutePathAndItsSignature) {
         {rk_dl_load, nullptr, nullptr, "invalid input"},
         {rk_dl_load_alt, nullptr, nullptr, "invalid input"},
         {rk_dl_load, "no such library.dll", nullptr, "unable to load (no such library.dll): 126"},
+        {[](const char* path, const char*) { return rk_dl_load_no_signature(path); }, nullptr, nullptr,
+         "invalid input"},
+        {[](const char* path, const char*) { return rk_dl_load_no_signature(path); }, "", nullptr, "invalid input"},
+        {[](const char* path, const char*) { return rk_dl_load_global(path); }, unsignedPath.c_str(), nullptr,
+         "unsupported call on this platform"},
     };
     for (const auto& [load, path, signer, refusal] : cases) {
         const LogCapture log;
@@ -75,6 +80,15 @@ TEST(Libraries, AFileThatPassesItsCheckButCannotBeHeldIsRefusedForThatReason) {
                     ElementsAre(testing::StartsWith(path + " passed its check but cannot be held unchanged until it is "
                                                            "used: ")));
     }
+}
+
+TEST(Libraries, AFileThatIsNoLibraryIsNotLoaded) {
+    const TempFolder folder;
+    const std::string path = folder / "text.dll";
+    writeFile(path, "not a library");
+    const LogCapture log;
+    EXPECT_EQ(rk_dl_load_alt(path.c_str(), nullptr), nullptr);
+    EXPECT_THAT(log.messages(RK_WARN), ElementsAre("unable to load (" + path + "): 193"));
 }
 
 TEST(Libraries, AVerifiedFileWithoutAnExtensionIsNotTakenForItsNeighbour) {
@@ -108,6 +122,7 @@ TEST(Libraries, AVerifiedLibraryCannotBeSwappedBeforeItIsLoaded) {
 
 TEST(Libraries, ASystemLibraryIsNeverTakenFromTheProgramsFolder) {
     EXPECT_EQ(rk_dl_load_system(kUnsignedLibrary), nullptr);
+    EXPECT_EQ(rk_dl_load_system(nullptr), nullptr);
 }
 
 std::vector<std::wstring> g_steps;
@@ -115,6 +130,10 @@ std::vector<std::wstring> g_steps;
 BOOL WINAPI noteDllDirectory(const wchar_t* folder) {
     g_steps.push_back(folder != nullptr ? folder : L"default");
     return TRUE;
+}
+
+BOOL WINAPI refuseDllDirectory(const wchar_t*) {
+    return FALSE;
 }
 
 // Wine searches the current directory regardless, so this looks at what Windows is told.
@@ -131,6 +150,18 @@ TEST(Libraries, TheCurrentDirectoryIsLeftOutForTheTimeOfAnUnverifiedLoad) {
     EXPECT_TRUE(UniqueLibrary{rk_dl_load_no_signature(kUnsignedLibrary)});
     EXPECT_THAT(g_steps, ElementsAre(testing::EndsWith(L"\\kernel32.dll"), L"", L"test_library.dll", L"default"));
     EXPECT_EQ(get_system_lib(), nullptr);
+}
+
+// Neither a search path that cannot be narrowed nor one that cannot be put back stops the load.
+TEST(Libraries, AnUnverifiedLoadGoesOnWhenTheSearchPathCannotBeChanged) {
+    const LogCapture log;
+    const IMPORT_SWAP(GetProcAddress)
+        lookUp{[](HMODULE, const char*) { return functionCast<FARPROC>(refuseDllDirectory); }};
+    EXPECT_TRUE(UniqueLibrary{rk_dl_load_no_signature(kUnsignedLibrary)});
+    EXPECT_THAT(log.messages(RK_DEBUG),
+                ElementsAre("Could not remove CWD from Search path.",
+                            "test_library.dll has been loaded successfully with no signature verification",
+                            "Could not restore default search path."));
 }
 
 TEST(Libraries, TheSystemLibraryIsHeldFromLoadToFree) {

@@ -145,6 +145,10 @@ TEST_F(File, RenamingPausesBetweenItsTries) {
 
     EXPECT_EQ(rk_file_rename_with_tries(src.c_str(), dst.c_str(), 3, 9), RK_OK);
     EXPECT_THAT(pauses, ElementsAre(7, 7, 9));
+    EXPECT_EQ(rk_file_rename_with_tries(nullptr, src.c_str(), 3, 9), RK_FAILED);
+    EXPECT_EQ(rk_file_rename_with_tries(dst.c_str(), nullptr, 3, 9), RK_FAILED);
+    EXPECT_EQ(rk_file_rename_with_tries(dst.c_str(), src.c_str(), 0, 9), RK_FAILED);
+    EXPECT_THAT(pauses, ElementsAre(7, 7, 9));
 }
 
 TEST_F(File, ALinkIsAReparsePointWithTheIdentityOfItsTarget) {
@@ -162,6 +166,12 @@ TEST_F(File, ALinkIsAReparsePointWithTheIdentityOfItsTarget) {
     EXPECT_EQ(rk_file_inodes_match(&ofLink, &ofOther), RK_NO);
     EXPECT_EQ(rk_file_inodes_match(&ofLink, nullptr), RK_NO);
     EXPECT_EQ(rk_file_get_info(src.c_str(), nullptr), RK_FAILED);
+
+    const LogCapture log;
+    const IMPORT_SWAP(GetFileInformationByHandle)
+        unknown{[](auto...) { return SetLastError(ERROR_ACCESS_DENIED), FALSE; }};
+    EXPECT_EQ(rk_file_get_info(src.c_str(), &ofOther), RK_FAILED);
+    EXPECT_THAT(log.messages(), testing::ElementsAre("Could not get the file information of '" + src + "' : '5'"));
 }
 
 TEST_F(File, TheRootOfADriveIsNotTakenForTheCurrentDirectoryThere) {
@@ -190,6 +200,9 @@ TEST_F(File, TheVersionHasFourNumbersAndIsAlwaysTerminated) {
     EXPECT_EQ(rk_file_get_version("kernel32.dll", text, 4), RK_OK);
     EXPECT_STREQ(text, "10.");
     EXPECT_EQ(rk_file_get_version(src.c_str(), text, sizeof text), RK_FAILED);
+    EXPECT_EQ(rk_file_get_version("kernel32.dll", text, 0), RK_FAILED);
+    EXPECT_EQ(rk_file_get_version("kernel32.dll", nullptr, sizeof text), RK_FAILED);
+    EXPECT_EQ(rk_file_get_version(nullptr, text, sizeof text), RK_FAILED);
 }
 
 TEST_F(File, EveryoneBecomesTheOnlyEntryOfTheAccessList) {

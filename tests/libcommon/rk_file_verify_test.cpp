@@ -63,6 +63,98 @@ TEST(FileVerify, AnUnknownSignatureTypeIsRefused) {
     EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("unable to verify file signature: (" + path + ")"));
 }
 
+// The checks that name a signer need it; all of them need the file and know Authenticode alone.
+TEST(FileVerify, EveryCheckNeedsItsFileItsSignerAndTheOneTypeItKnows) {
+    const std::string path = builtFile(kChildByOther);
+    using Check = int (*)(const char*, const char*, int);
+    constexpr Check bySignature = [](const char* file, const char*, int type) {
+        return check_signature_by_file(file, type);
+    };
+    constexpr Check byCatalog = [](const char* file, const char*, int type) {
+        return check_signature_by_catalog(file, type);
+    };
+    constexpr int kOtherType = RK_SIGNATURE_AUTHENTICODE + 1;
+    const struct {
+        Check check;
+        const char* file;
+        const char* signer;
+        int type;
+        const char* refusal;
+    } cases[] = {
+        {bySignature, "", kOtherSigner, RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {check_signer_by_file, nullptr, kOtherSigner, RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {check_signer_by_file, path.c_str(), "", RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {check_signer_by_file, path.c_str(), kOtherSigner, kOtherType, "unsupported signature type"},
+        {byCatalog, nullptr, kOtherSigner, RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {byCatalog, path.c_str(), kOtherSigner, kOtherType, "unsupported signature type"},
+        {check_signer_by_catalog, "", kOtherSigner, RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {check_signer_by_catalog, path.c_str(), nullptr, RK_SIGNATURE_AUTHENTICODE, "invalid input"},
+        {check_signer_by_catalog, path.c_str(), kOtherSigner, kOtherType, "unsupported signature type"},
+    };
+    for (const auto& [check, file, signer, type, refusal] : cases) {
+        const LogCapture log;
+        EXPECT_EQ(check(file, signer, type), RK_FAILED) << refusal;
+        EXPECT_THAT(log.messages(), ElementsAre(refusal));
+    }
+    EXPECT_EQ(check_signer_by_file(path.c_str(), kOtherSigner, RK_SIGNATURE_AUTHENTICODE), RK_OK);
+}
+
+// A signer that cannot be read, or whose certificate is not in the signature, is no signer.
+TEST(FileVerify, ASignerThatCannotBeReadOrFoundIsNoSigner) {
+    const auto signedByOther = [] {
+        return check_signer_by_file(builtFile(kChildByOther).c_str(), kOtherSigner, RK_SIGNATURE_AUTHENTICODE);
+    };
+    const auto denied = [](auto...) { return SetLastError(ERROR_ACCESS_DENIED), FALSE; };
+    std::vector<std::string> messages;
+    {
+        const LogCapture log;
+        const IMPORT_SWAP(CryptMsgGetParam) unread{denied};
+        EXPECT_EQ(signedByOther(), RK_FAILED);
+        messages = log.messages();
+    }
+    EXPECT_THAT(messages, ElementsAre("CryptMsgGetParam failed with (5)"));
+    {
+        const LogCapture log;
+        // The first size that is asked for is the signer's.
+        const IMPORT_SWAP(CryptMsgGetParam)
+            unreadOnceSized{[](HCRYPTMSG message, DWORD kind, DWORD index, void* out, DWORD* size) {
+                return out == nullptr ? IMPORT_SWAP(CryptMsgGetParam)::real(message, kind, index, out, size)
+                                      : (SetLastError(ERROR_ACCESS_DENIED), FALSE);
+            }};
+        EXPECT_EQ(signedByOther(), RK_FAILED);
+        messages = log.messages();
+    }
+    EXPECT_THAT(messages, ElementsAre("CryptMsgGetParam failed with (5)"));
+    {
+        const LogCapture log;
+        // Named by its plain type: the attributes of the runtime's declaration do not carry into a template.
+        const ImportSwap<"calloc", void* (*)(size_t, size_t)> noMemory{[](auto...) -> void* { return nullptr; }};
+        EXPECT_EQ(signedByOther(), RK_FAILED);
+        messages = log.messages();
+    }
+    EXPECT_THAT(messages, ElementsAre("Memory allocation failure"));
+    {
+        const LogCapture log;
+        const IMPORT_SWAP(CertFindCertificateInStore) notFound{[](auto...) -> const CERT_CONTEXT* {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }};
+        EXPECT_EQ(signedByOther(), RK_FAILED);
+        messages = log.messages();
+    }
+    EXPECT_THAT(messages, ElementsAre("CertFindCertificateInStore failed with (5)"));
+    EXPECT_EQ(signedByOther(), RK_OK);
+}
+
+// A signer whose certificate gives no name cannot be the one asked for.
+TEST(FileVerify, ACertificateWithoutANameHasNoSigner) {
+    const LogCapture log;
+    const IMPORT_SWAP(CertGetNameStringW) nameless{[](auto...) { return SetLastError(ERROR_SUCCESS), DWORD{1}; }};
+    EXPECT_EQ(check_signer_by_file(builtFile(kChildByOther).c_str(), kOtherSigner, RK_SIGNATURE_AUTHENTICODE),
+              RK_FAILED);
+    EXPECT_THAT(log.messages(), ElementsAre("CertGetNameString failed with (0)"));
+}
+
 TEST(FileVerify, TheMakersFilesNeedATimeStamp) {
     const LogCapture log;
     const std::string path = builtFile(kChildByMaker);
@@ -117,6 +209,31 @@ TEST(FileVerify, TheTrustProvidersStateIsClosedWhateverItsVerdict) {
     EXPECT_EQ(GetTimestamp(builtFile(kUnsignedChild).c_str(), &time), RK_FAILED);
     EXPECT_THAT(actions, ElementsAre(WTD_STATEACTION_VERIFY, WTD_STATEACTION_CLOSE, WTD_STATEACTION_VERIFY,
                                      WTD_STATEACTION_CLOSE));
+}
+
+// Without the trust provider's data or its signer there is no time stamp to read, and a time needs a place.
+TEST(FileVerify, ATimeStampNeedsTheProvidersDataItsSignerAndAPlace) {
+    const std::string path = builtFile(kChildByMaker);
+    uint64_t time = 1;
+    {
+        const LogCapture log;
+        const IMPORT_SWAP(WTHelperProvDataFromStateData) noData{[](auto) { return nullptr; }};
+        EXPECT_EQ(GetTimestampFromFileSignature(path.c_str(), &time), RK_FAILED);
+        EXPECT_THAT(log.messages(RK_ERROR),
+                    ElementsAre("unable to get Data using WTHelperProvDataFromStateData for [" + path + "]"));
+    }
+    {
+        const LogCapture log;
+        const IMPORT_SWAP(WTHelperGetProvSignerFromChain) noSigner{[](auto...) { return nullptr; }};
+        EXPECT_EQ(GetTimestampFromFileSignature(path.c_str(), &time), RK_FAILED);
+        EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("unable to get signer from chain for [" + path + "]"));
+    }
+    const LogCapture log;
+    EXPECT_EQ(GetTimestampFromFileSignature(nullptr, &time), RK_FAILED);
+    EXPECT_EQ(GetTimestampFromFileSignatureByOID(nullptr, &time), RK_FAILED);
+    EXPECT_EQ(GetTimestampFromFileSignatureByOID(path.c_str(), nullptr), RK_FAILED);
+    EXPECT_THAT(log.messages(), ElementsAre("invalid input", "invalid input"));
+    EXPECT_EQ(time, 1u);
 }
 
 // An attribute with one encoded value.
@@ -204,6 +321,7 @@ protected:
     std::string hash;
     std::vector<std::string> asked;
     int openContexts = 0;
+    bool described = true;
 
 private:
     IMPORT_SWAP(CryptCATAdminEnumCatalogFromHash)
@@ -214,7 +332,7 @@ private:
     }};
     IMPORT_SWAP(CryptCATCatalogInfoFromContext)
     m_describe{[&](HCATINFO, CATALOG_INFO* info, DWORD) {
-        return rk_mbs_to_wcs(info->wszCatalogFile, catalog.c_str(), MAX_PATH) != nullptr;
+        return described && rk_mbs_to_wcs(info->wszCatalogFile, catalog.c_str(), MAX_PATH) != nullptr;
     }};
     IMPORT_SWAP(CryptCATAdminReleaseCatalogContext) m_release{[&](auto...) { return openContexts--; }};
     IMPORT_SWAP(WinVerifyTrust)
@@ -241,6 +359,33 @@ TEST_F(Catalogs, AFileInATrustedCatalogOfWindowsPassesAsMicrosofts) {
 
     verdict = TRUST_E_BAD_DIGEST;
     EXPECT_EQ(verify(file, kMicrosoft), RK_FAILED);
+    EXPECT_EQ(openContexts, 0);
+}
+
+// Without the catalog administrator, the file's hash or the catalog's description, no catalog lists the file.
+TEST_F(Catalogs, AFileIsInNoCatalogThatCannotBeSearchedOrDescribed) {
+    catalog = builtFile("signed\\by_windows.cat");
+    const auto listed = [&](const std::string& path) {
+        return std::pair{check_signature_by_catalog(path.c_str(), RK_SIGNATURE_AUTHENTICODE),
+                         check_signer_by_catalog(path.c_str(), kMicrosoft, RK_SIGNATURE_AUTHENTICODE)};
+    };
+    const std::pair both{RK_OK, RK_OK};
+    const std::pair neither{RK_FAILED, RK_FAILED};
+    EXPECT_EQ(listed(file), both);
+    EXPECT_EQ(listed(file + ".missing"), neither);
+    {
+        const IMPORT_SWAP(CryptCATAdminAcquireContext) noAdmin{[](auto...) { return FALSE; }};
+        EXPECT_EQ(listed(file), neither);
+    }
+    {
+        const IMPORT_SWAP(CryptCATAdminCalcHashFromFileHandle) noHash{[](HANDLE, DWORD* size, BYTE* out, DWORD) {
+            *size = 20;
+            return out == nullptr;
+        }};
+        EXPECT_EQ(listed(file), neither);
+    }
+    described = false;
+    EXPECT_EQ(listed(file), neither);
     EXPECT_EQ(openContexts, 0);
 }
 

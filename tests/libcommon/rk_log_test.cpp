@@ -47,18 +47,38 @@ TEST_F(Log, NothingWorksWithoutALog) {
     EXPECT_EQ(rk_log_set_event_level(RK_ALL), RK_FAILED);
     EXPECT_EQ(rk_log_get_tag(tag, sizeof tag), RK_FAILED);
     EXPECT_EQ(rk_log_get_max_size(), 0);
+    uint8_t key[48];
+    EXPECT_EQ(rk_log_get_key(key, sizeof key), RK_FAILED);
 
     ASSERT_EQ(rk_log_setup(RK_OFF, RK_OFF, RK_ALL, nullptr, listen, nullptr), RK_OK);
     EXPECT_EQ(rk_log_setup(RK_OFF, RK_OFF, RK_ALL, nullptr, listen, nullptr), RK_LOG_EXISTED);
     EXPECT_EQ(rk_log_init(), 1) << "a log that was there already";
     rk_log(RK_ERROR, RK_PLAIN_RECORD, nullptr, "f", 1, "no file");
     rk_log(RK_ERROR, RK_PLAIN_RECORD, "file", nullptr, 1, "no function");
+    rk_log(RK_ERROR, RK_PLAIN_RECORD, "file", "f", 1, nullptr);
+    rk_log_oserror(RK_ERROR, nullptr, "f", 1, "no file");
+    rk_log_oserror(RK_ERROR, "file", nullptr, 1, "no function");
+    rk_log_oserror(RK_ERROR, "file", "f", 1, nullptr);
 
     // A set-up that fails takes the running log with it.
     EXPECT_EQ(rk_log_setup(RK_OFF, RK_OFF, RK_ALL, "", listen, nullptr), RK_FAILED);
     RK_LOG(RK_ERROR, "too late");
     EXPECT_THAT(g_heard, ElementsAre("4 Logging system shutdown"));
     EXPECT_EQ(rk_log_get_callback(), nullptr);
+
+    // Without room for the log there is none, and the next start begins afresh.
+    int result = RK_OK;
+    {
+        // Named by its plain type: the attributes of the runtime's declaration do not carry into a template.
+        using MallocSwap = ImportSwap<"malloc", void* (*)(size_t)>;
+        const MallocSwap noRoom{
+            [](size_t size) { return size == sizeof(rk_log_context) ? nullptr : MallocSwap::real(size); }};
+        result = rk_log_init();
+    }
+    EXPECT_EQ(result, RK_FAILED);
+    EXPECT_EQ(rk_log_get_max_size(), 0);
+    EXPECT_EQ(rk_log_init(), RK_OK);
+    EXPECT_EQ(rk_log_get_max_size(), 5000000);
 }
 
 TEST_F(Log, SettingsHaveDefaultsAndAreReadBack) {
@@ -81,6 +101,28 @@ TEST_F(Log, SettingsHaveDefaultsAndAreReadBack) {
     EXPECT_EQ(rk_log_get_spare(), 7);
     rk_log_get_path(text, sizeof text);
     EXPECT_STREQ(text, "C:\\a rather lon");
+    EXPECT_EQ(rk_log_set_callback(listen), RK_OK);
+    EXPECT_EQ(rk_log_get_callback(), listen);
+
+    uint8_t key[48];
+    EXPECT_THAT((std::vector{rk_log_set_tag(nullptr), rk_log_set_key(nullptr), rk_log_get_tag(nullptr, sizeof text),
+                             rk_log_get_path(text, 0), rk_log_get_key(nullptr, sizeof key), rk_log_get_key(key, 0)}),
+                testing::Each(RK_FAILED));
+    rk_log_get_tag(text, sizeof text);
+    EXPECT_STREQ(text, "-=unknown=-");
+
+    // A log whose mutex cannot be taken can be neither read nor changed.
+    std::vector<int> results;
+    {
+        const DWORD self = GetCurrentThreadId();
+        const IMPORT_SWAP(WaitForSingleObject) stuck{[self](HANDLE handle, DWORD limit) {
+            return GetCurrentThreadId() == self ? WAIT_FAILED : IMPORT_SWAP(WaitForSingleObject)::real(handle, limit);
+        }};
+        results = {rk_log_get_max_size(), rk_log_get_backup_count(),         rk_log_get_spare(),
+                   rk_log_set_tag("x"),   rk_log_get_tag(text, sizeof text), rk_log_set_max_size(1)};
+    }
+    EXPECT_THAT(results, testing::Each(RK_FAILED));
+    EXPECT_EQ(rk_log_get_max_size(), 5000000);
 }
 
 TEST_F(Log, TheEventLogGetsHeaderAndMessageUnderTheTag) {

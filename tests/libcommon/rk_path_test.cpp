@@ -41,7 +41,7 @@ std::string partOf(int (*getter)(const char*, char*, int), const char* path, int
 class PathTree : public testing::Test {
 protected:
     ShellFolders folders;
-    const LogCapture log;
+    LogCapture log;
     const std::string userBase = folders.path(CSIDL_LOCAL_APPDATA) + "\\Tarvo\\App";
     const std::string programBase = folders.path(CSIDL_PROGRAM_FILES) + "\\Tarvo\\App";
 };
@@ -84,6 +84,7 @@ TEST_F(PathTree, TheLocationChoosesTheHomeButTheLogStaysWithTheUser) {
 
     ASSERT_EQ(rk_path_set_location(RK_LOCATION_PROGRAM), RK_OK);
     EXPECT_TRUE(rk_path_location_is_3());
+    EXPECT_EQ(got(rk_path_get_log), userBase + "\\log");
     EXPECT_EQ(got(rk_path_get_lib), programBase + "\\lib");
     EXPECT_EQ(fileIn(rk_path_get_bin_file, "f"), programBase + "\\bin\\f");
     EXPECT_EQ(fileIn(rk_path_get_log_file, "f"), userBase + "\\log\\f");
@@ -137,6 +138,25 @@ TEST_F(PathTree, RoamingDataStandsInForLocalData) {
     EXPECT_THAT(log.messages(), ElementsAre("unable to create directory.", "unable to establish tarvo App dir."));
     EXPECT_EQ(got(rk_path_get_user_home), "\\");
     EXPECT_EQ(got(rk_path_get_program_home), programBase + '\\');
+
+    log.clear();
+    EXPECT_EQ(rk_path_set_home_path("App"), RK_FAILED);
+    EXPECT_THAT(log.messages(), ElementsAre("rk_path_to_home failed"));
+}
+
+TEST_F(PathTree, ANameAndARootAreRequired) {
+    const int location = rk_path_get_location();
+    EXPECT_EQ(rk_path_init(nullptr, RK_LOCATION_PROGRAM), RK_FAILED);
+    EXPECT_EQ(rk_path_set_home_path(nullptr), RK_FAILED);
+    EXPECT_EQ(path_tree_init(nullptr), RK_FAILED);
+    EXPECT_EQ(create_path(nullptr), RK_FAILED);
+    char path[RK_PATH_SIZE];
+    EXPECT_THAT((std::vector{rk_path_get_bin(nullptr, RK_PATH_SIZE), rk_path_get_lib(path, 0),
+                             rk_path_get_l10n(nullptr, RK_PATH_SIZE), rk_path_get_bin_file(path, "f", 0)}),
+                testing::Each(RK_FAILED));
+    EXPECT_EQ(rk_path_get_location(), location);
+    EXPECT_THAT(log.messages(RK_ERROR),
+                ElementsAre("no appname specified.", "no appname specified.", "no root specified"));
 }
 
 TEST_F(PathTree, ForPellwickARecordMarkedForEncryptionIsPlain) {
@@ -159,6 +179,18 @@ TEST(SystemFolders, ComeFromWindows) {
     EXPECT_THAT(file, testing::StartsWith(got(rk_path_get_temp_dir) + "wmz"));
     EXPECT_EQ(readFile(file), "");
     DeleteFileA(file.c_str());
+
+    char program[MAX_PATH];
+    const std::string image{program, GetModuleFileNameA(nullptr, program, sizeof program)};
+    const std::string folder = image.substr(0, image.rfind('\\'));
+    EXPECT_EQ(got(rk_path_get_wayagent_current), folder);
+    {
+        const LogCapture log;
+        EXPECT_EQ(got(rk_path_get_wayagent_current, 0), kFailed);
+        EXPECT_EQ(rk_path_get_wayagent_current(nullptr, RK_PATH_SIZE), RK_FAILED);
+        EXPECT_EQ(got(rk_path_get_wayagent_current, static_cast<int>(folder.size())), kFailed);
+        EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("failed to get directory path from process path " + image));
+    }
 
     const CurrentDirectoryKeeper keeper;
     EXPECT_EQ(rk_path_set_current_dir(getenv("ProgramData")), RK_OK);
@@ -221,6 +253,7 @@ TEST(PathParts, AreSplitAtTheLastBackslash) {
     EXPECT_EQ(partOf(rk_path_get_dir, "C:\\A\\f", 4), kFailed);
     EXPECT_EQ(partOf(rk_path_get_dir, "\\f", -1), kFailed);
     EXPECT_EQ(partOf(rk_path_get_file, "C:\\file", 3), "fi");
+    EXPECT_EQ(partOf(rk_path_get_file, "C:\\file", 0), kFailed);
 }
 
 TEST(PathParts, AreJoinedInPlaceAndCut) {
@@ -240,6 +273,18 @@ TEST(PathParts, OnlyAPlainPathOnADriveIsAbsolute) {
         EXPECT_EQ(rk_path_is_absolute(path), 0) << path;
     }
     EXPECT_EQ(rk_path_is_absolute(nullptr), 0);
+}
+
+// What other systems need of these, Windows does by itself or not at all.
+TEST(PathParts, TheOperationsWithNothingToDoHereGiveTheirFixedAnswers) {
+    char path[] = "untouched";
+    EXPECT_FALSE(rk_path_make_absolute("a\\b", path, sizeof path));
+    EXPECT_STREQ(path, "untouched");
+    EXPECT_EQ(rk_path_get_bundle_dir(path, sizeof path), RK_FAILED);
+    EXPECT_STREQ(path, "untouched");
+    EXPECT_EQ(rk_path_set_tree_owner(), RK_OK);
+    EXPECT_EQ(rk_path_set_tree_mode(), RK_OK);
+    EXPECT_EQ(rk_path_set_library_search(), RK_OK);
 }
 
 }  // namespace

@@ -90,13 +90,18 @@ TEST_F(Browser, WithoutAChoiceTheHandlerOfHttpIsTheLastResort) {
                 ElementsAre("rk_reg_get_value_string failed for reg_path", "rk_get_legacy_browser failed"));
 
     const TestChild child{"iexplore.exe"};
+    char command[MAX_PATH];
+    EXPECT_EQ(rk_get_legacy_browser(command, sizeof command), RK_FAILED);
     browser.registerHandler("http", child.path());
+    ASSERT_EQ(rk_get_legacy_browser(command, sizeof command), RK_OK);
+    EXPECT_EQ(command, std::string{'"'} + child.path() + R"(" --registered-switch "%1")");
     ASSERT_EQ(open("http://a"), RK_OK);
     EXPECT_THAT(child.awaitReport().arguments, ElementsAre("-new", "http://a"));
 
     browser.choose(child.folder() + "\\uninstalled.exe");
     EXPECT_EQ(open("http://a"), RK_FAILED);
     EXPECT_EQ(log.messages().back(), "rk_launch_process failed");
+    EXPECT_EQ(rk_launch_default_browser(nullptr, 0), RK_FAILED);
 }
 
 }  // namespace

@@ -86,6 +86,11 @@ TEST_F(Processes, AProcessIsFoundByIdNameAndPath) {
         EXPECT_EQ(record.pid, process.pid);
         EXPECT_EQ(record.name, name);
     }
+    rk_process_record record{};
+    EXPECT_EQ(rk_find_process("no such process.exe", &record), RK_FAILED);
+    EXPECT_EQ(record.pid, 0u);
+    EXPECT_EQ(rk_find_process(nullptr, &record), RK_FAILED);
+    EXPECT_EQ(rk_find_process(name.c_str(), nullptr), RK_FAILED);
     EXPECT_THAT(takePids(rk_get_process_list()), testing::IsSupersetOf({process.pid, rk_get_parent_pid(process.pid)}));
     EXPECT_THAT(takePids(rk_get_process_list_by_name(name.c_str())), ElementsAre(process.pid));
     rk_list* const none = rk_get_process_list_by_name(lowerCaseName.c_str());
@@ -110,11 +115,36 @@ TEST(ProcessList, ThisProcessKnowsItsNameInAnyCaseAndItsPathInOne) {
     EXPECT_EQ(rk_is_name_of_this_process("libcommon_tests"), RK_NO);
     EXPECT_EQ(rk_is_current_process_path_match(builtFile("libcommon_tests.exe").c_str()), RK_YES);
     EXPECT_EQ(rk_is_current_process_path_match(builtFile("LIBCOMMON_TESTS.EXE").c_str()), RK_NO);
+
+    const LogCapture log;
+    EXPECT_EQ(rk_is_name_of_this_process(nullptr), RK_NO);
+    {
+        const IMPORT_SWAP(CreateToolhelp32Snapshot) noSnapshot{[](auto...) { return INVALID_HANDLE_VALUE; }};
+        EXPECT_EQ(rk_is_name_of_this_process("libcommon_tests.exe"), RK_NO);
+    }
+    EXPECT_THAT(log.messages(RK_DEBUG), ElementsAre("Passed in process name is NULL", "Could not get process name"));
+}
+
+BOOL WINAPI refuseImageName(HANDLE, DWORD, char*, DWORD*) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
 }
 
 TEST(ProcessList, ThePathFallsBackToTheFirstModuleAndThenToTheName) {
-    const LogCapture log;
+    LogCapture log;
     char path[RK_PATH_SIZE];
+    {
+        const IMPORT_SWAP(GetProcAddress) refusingQuery{[](HMODULE module, const char* name) {
+            return HIWORD(reinterpret_cast<uintptr_t>(name)) != 0 &&
+                           std::string_view{name} == "QueryFullProcessImageNameA"
+                       ? functionCast<FARPROC>(refuseImageName)
+                       : IMPORT_SWAP(GetProcAddress)::real(module, name);
+        }};
+        EXPECT_EQ(rk_get_process_full_path(GetCurrentProcessId(), path, sizeof path), RK_OK);
+        EXPECT_EQ(path, builtFile("libcommon_tests.exe"));
+    }
+    EXPECT_TRUE(log.has(RK_WARN, "QueryFullProcessImageName failed."));
+    log.clear();
     const IMPORT_SWAP(OpenProcess) closed{[](auto...) { return nullptr; }};
     EXPECT_EQ(rk_get_process_full_path(GetCurrentProcessId(), path, sizeof path), RK_OK);
     EXPECT_EQ(path, builtFile("libcommon_tests.exe"));
@@ -153,6 +183,33 @@ TEST(ProcessList, WithoutASnapshotThereIsNoListAndThePrivilegeIsStillDropped) {
     EXPECT_EQ(rk_get_process_list_by_name("any.exe"), nullptr);
     EXPECT_EQ(rk_kill_process_by_name("any.exe"), RK_FAILED);
     EXPECT_EQ(rk_get_current_parent_pid(), RK_NO_PID);
+}
+
+// Enabling the privilege fails at whichever step Windows refuses, and says which; a privilege that the
+// token holds is enabled.
+TEST(ProcessList, TheDebugPrivilegeNamesTheStepThatFailed) {
+    const LogCapture log;
+    const auto refused = [](auto...) { return SetLastError(ERROR_ACCESS_DENIED), FALSE; };
+    {
+        const IMPORT_SWAP(OpenProcessToken) noToken{refused};
+        EXPECT_EQ(set_debug_priv(TRUE), RK_FAILED);
+    }
+    {
+        const IMPORT_SWAP(LookupPrivilegeValueW) unknown{refused};
+        EXPECT_EQ(set_debug_priv(TRUE), RK_FAILED);
+    }
+    {
+        const IMPORT_SWAP(AdjustTokenPrivileges) notAdjusted{refused};
+        EXPECT_EQ(set_debug_priv(TRUE), RK_FAILED);
+    }
+    {
+        const IMPORT_SWAP(AdjustTokenPrivileges) held{[](auto...) { return SetLastError(ERROR_SUCCESS), TRUE; }};
+        EXPECT_EQ(set_debug_priv(TRUE), RK_OK);
+    }
+    using testing::StartsWith;
+    EXPECT_THAT(log.messages(RK_DEBUG),
+                ElementsAre(StartsWith("OpenProcessToken failed.: "), StartsWith("LookupPrivilegeValue error.: "),
+                            StartsWith("AdjustTokenPrivileges error.: ")));
 }
 
 TEST_F(Processes, TheExitCodeComesOnlyAfterTheEnd) {
@@ -196,6 +253,7 @@ TEST_F(Processes, OnlyAProcessThatIsGoneCountsAsEndedWithZero) {
     EXPECT_EQ(rk_try_get_process_exit_code(kUnusedPid, &code, 0, 0), RK_FAILED);
     EXPECT_EQ(rk_try_get_process_exit_code(kUnusedPid, &code, 1, 0), RK_OK);
     EXPECT_EQ(code, 0u);
+    EXPECT_EQ(rk_try_get_process_exit_code_impl(GetCurrentProcessId(), nullptr), RK_FAILED);
 }
 
 // Refusals are told apart only by Windows' error: access denied, no such process, or any other. The
@@ -244,6 +302,35 @@ TEST(ProcessState, AnExitCodeOtherThanStillActiveIsTheEnd) {
     }
 }
 
+// A running process whose end cannot be awaited, or whose exit code cannot be read once it has ended,
+// gives a general error and no code.
+TEST(ProcessState, AWaitThatFailsOrAnExitCodeLostAfterItIsAGeneralError) {
+    const LogCapture log;
+    for (const bool waitFails : {true, false}) {
+        int reads = 0;
+        const IMPORT_SWAP(GetExitCodeProcess) runningOnce{[&](HANDLE, DWORD* code) {
+            *code = STILL_ACTIVE;
+            return ++reads == 1;
+        }};
+        HANDLE opened = nullptr;
+        const IMPORT_SWAP(OpenProcess)
+            open{[&](auto... arguments) { return opened = IMPORT_SWAP(OpenProcess)::real(arguments...); }};
+        const IMPORT_SWAP(WaitForSingleObject) ended{[&](HANDLE handle, DWORD limit) {
+            if (handle != opened) {
+                return IMPORT_SWAP(WaitForSingleObject)::real(handle, limit);
+            }
+            return waitFails ? WAIT_FAILED : WAIT_OBJECT_0;
+        }};
+        uint32_t code = 99;
+        EXPECT_EQ(rk_wait_for_process(GetCurrentProcessId(), &code), RK_E_GENERAL) << waitFails;
+        EXPECT_EQ(code, 99u) << waitFails;
+    }
+    EXPECT_EQ(rk_wait_for_process(GetCurrentProcessId(), nullptr), RK_FAILED);
+    using testing::StartsWith;
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(StartsWith("WaitForSingleObject failed. hProcess="),
+                                                    StartsWith("GetExitCodeProcess failed after wait. hProcess=")));
+}
+
 TEST_F(Processes, KillingByNameTakesEveryProcessOfExactlyThatName) {
     const TestChild namesake{lowerCaseName};
     const Process spared = startWaiting(namesake);
@@ -255,6 +342,10 @@ TEST_F(Processes, KillingByNameTakesEveryProcessOfExactlyThatName) {
     namesake.release();
     EXPECT_EQ(spared.awaitExitCode(), TestChild::kExitCode);
     EXPECT_EQ(rk_kill_process(kUnusedPid), RK_FAILED);
+    {
+        const IMPORT_SWAP(TerminateProcess) refused{[](auto...) { return SetLastError(ERROR_ACCESS_DENIED), FALSE; }};
+        EXPECT_EQ(rk_kill_process(GetCurrentProcessId()), RK_FAILED);
+    }
 }
 
 class ProcessTree : public Processes {

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include "libcommon/rk_alloc.h"
+#include "libcommon/rk_list.h"
 #include "libcommon/rk_status.h"
 #include "support/fake_machine.h"
 #include "support/windows_width.h"
@@ -80,6 +82,11 @@ TEST_F(Registry, BuffersAreRespected) {
     EXPECT_EQ(got(rk_reg_get_value_type_name, value, 0), kFailed);
     EXPECT_EQ(got(rk_reg_query_value_type_name, value, 0), kFailed);
     EXPECT_EQ(got(rk_reg_get_value_string, value, RK_REG_DATA_SIZE + 1), kFailed);
+    uint32_t type = 0;
+    EXPECT_EQ(rk_reg_get_value_type(value.c_str(), &type, RK_REG_VIEW_DEFAULT), RK_OK);
+    EXPECT_EQ(type, uint32_t{REG_SZ});
+    EXPECT_EQ(rk_reg_get_value_type(value.c_str(), nullptr, RK_REG_VIEW_DEFAULT), RK_FAILED);
+    EXPECT_EQ(rk_reg_query_value_type(value.c_str(), nullptr, RK_REG_VIEW_DEFAULT), RK_FAILED);
 
     std::string raw(8, '#');
     const auto readRaw = [&](int size) {
@@ -147,6 +154,14 @@ TEST_F(Registry, SubkeysAreListed) {
     EXPECT_STREQ(static_cast<char*>(rk_list_nth(names, 0)), "a");
     EXPECT_STREQ(static_cast<char*>(rk_list_nth(names, 1)), longest.c_str());
     rk_list_free_with(names, free);
+
+    // The list's head and its first node are had, the second node is not: no name is listed then.
+    static int s_blocksLeft;
+    s_blocksLeft = 2;
+    rk_set_alloc_hooks([](size_t size) { return s_blocksLeft-- > 0 ? malloc(size) : nullptr; }, nullptr, nullptr);
+    EXPECT_EQ(rk_reg_enum_subkeys(path.c_str(), RK_REG_VIEW_DEFAULT), nullptr);
+    rk_set_alloc_hooks(malloc, nullptr, nullptr);
+    EXPECT_LT(s_blocksLeft, 0);
 }
 
 // HKEY_LOCAL_MACHINE\Software is one of the keys that 64-bit Windows keeps apart for 32-bit programs.

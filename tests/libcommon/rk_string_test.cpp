@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdarg>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,8 @@ TEST(CStrings, CopyAndAppendCutAndTerminate) {
     EXPECT_EQ(rk_strlcpy(buffer, nullptr, 4), 0u);
     rk_strlcpy(buffer, "x", 0);
     EXPECT_EQ(rk_strlcat(buffer, "x", 4), 4u);
+    EXPECT_EQ(rk_strlcat(buffer, nullptr, 4), 4u);
+    EXPECT_EQ(rk_strlcat(nullptr, "x", 4), 4u);
     EXPECT_STREQ(buffer, "#######");
 
     EXPECT_EQ(rk_strlcpy(buffer, "abcdef", 4), 3u);
@@ -98,6 +101,14 @@ TEST(CStrings, CopyAndAppendCutAndTerminate) {
     EXPECT_EQ(rk_wcslcpy(wide, L"ab", 4), 2u);
     EXPECT_EQ(rk_wcslcat(wide, L"cd", 4), 4u);
     EXPECT_STREQ(wide, L"abc");
+}
+
+int wideFormat(wchar_t* buffer, size_t size, const wchar_t* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = rk_vsnwprintf(buffer, size, format, arguments);
+    va_end(arguments);
+    return length;
 }
 
 TEST(CStrings, FormattingReturnsTheSizeWhenTheTextDoesNotFit) {
@@ -112,14 +123,24 @@ TEST(CStrings, FormattingReturnsTheSizeWhenTheTextDoesNotFit) {
         EXPECT_STREQ(buffer, each.written);
     }
     wchar_t wide[16];
+    char untouched[] = "kept";
+    EXPECT_EQ(rk_snprintf(untouched, 0, "%s", "x"), 0);
+    EXPECT_EQ(rk_snprintf(untouched, sizeof untouched, nullptr), 5);
+    EXPECT_EQ(rk_snprintf(nullptr, 8, "%s", "x"), 8);
+    EXPECT_STREQ(untouched, "kept");
     EXPECT_EQ(rk_snwprintf(wide, 16, L"%s %llu", L"ab", 1ULL << 32), 13);
     EXPECT_STREQ(wide, L"ab 4294967296");
+    EXPECT_EQ(wideFormat(wide, 4, L"%s-%d", L"abc", 7), 4);
+    EXPECT_STREQ(wide, L"abc");
+    EXPECT_EQ(wideFormat(wide, 16, L"%s-%d", L"abc", 7), 5);
+    EXPECT_STREQ(wide, L"abc-7");
 }
 
 TEST(CStrings, TestsAndComparisonsAcceptNull) {
     EXPECT_EQ(rk_str_is_set("x"), -1);
     EXPECT_EQ(rk_str_is_set(""), 0);
     EXPECT_EQ(rk_wcs_is_set(nullptr), 0);
+    EXPECT_EQ(rk_wcs_is_set(L"x"), -1);
     EXPECT_EQ(rk_str_is_digits(""), 1);
     EXPECT_EQ(rk_wcs_is_digits(L"0079"), 1);
     EXPECT_EQ(rk_str_is_digits("-1"), 0);
@@ -127,10 +148,16 @@ TEST(CStrings, TestsAndComparisonsAcceptNull) {
     EXPECT_EQ(rk_str_is_digits(nullptr), 0);
     EXPECT_EQ(rk_str_has_blank("a b"), 1);
     EXPECT_EQ(rk_str_has_blank("a\tb"), 0);
+    EXPECT_EQ(rk_str_has_blank(nullptr), 0);
+    EXPECT_EQ(rk_wcs_is_digits(nullptr), 0);
     EXPECT_EQ(rk_stricmp("aB", "Ab"), 0);
     EXPECT_EQ(rk_wcsicmp(L"aB", L"Ab"), 0);
     EXPECT_GT(rk_wcsicmp(L"b", L"A"), 0);
     EXPECT_EQ(rk_wcsnicmp(L"aBx", L"Aby", 2), 0);
+    EXPECT_EQ(rk_strnicmp("aBx", "Aby", 2), 0);
+    EXPECT_LT(rk_strnicmp("aBx", "Aby", 3), 0);
+    EXPECT_EQ(rk_strnicmp(nullptr, "a", 1), -1);
+    EXPECT_EQ(rk_wcsnicmp(L"a", nullptr, 1), -1);
     EXPECT_EQ(rk_stricmp(nullptr, nullptr), -1);
     EXPECT_EQ(rk_wcsicmp(nullptr, L"a"), -1);
     EXPECT_EQ(rk_wcsicmp(L"a", nullptr), -1);
@@ -149,6 +176,8 @@ TEST(CStrings, EditingInPlace) {
     for (auto each : cases) {
         EXPECT_STREQ(each.edit(each.text.data()), each.left);
     }
+    EXPECT_EQ(rk_str_trim(nullptr), nullptr);
+    EXPECT_EQ(rk_str_unquote(nullptr), nullptr);
     wchar_t wide[] = L"  '\u00C4b' ";
     EXPECT_STREQ(rk_wcs_unquote(rk_wcs_trim(wide)), L"\u00C4b");
 
@@ -160,6 +189,18 @@ TEST(CStrings, EditingInPlace) {
     char lower[4];
     EXPECT_EQ(rk_str_tolower_copy(lower, text, sizeof lower), RK_OK);
     EXPECT_STREQ(lower, "a+b");
+    EXPECT_EQ(rk_str_tolower_copy(lower, text, 0), RK_FAILED);
+    EXPECT_STREQ(lower, "a+b");
+    wchar_t wideLower[4];
+    EXPECT_EQ(rk_wcs_tolower_copy(wideLower, L"AbCD", std::size(wideLower)), RK_OK);
+    EXPECT_STREQ(wideLower, L"abc");
+    EXPECT_EQ(rk_wcs_tolower_copy(wideLower, L"AB", 1), RK_OK);
+    EXPECT_STREQ(wideLower, L"");
+    EXPECT_EQ(rk_wcs_tolower_copy(wideLower, nullptr, std::size(wideLower)), RK_FAILED);
+
+    for (const auto& [character, isLineEnd] : {std::pair{'\n', true}, {'\r', true}, {' ', false}, {'\0', false}}) {
+        EXPECT_EQ(rk_is_crlf(character), isLineEnd) << int{character};
+    }
 }
 
 Strings words(std::string command, int maximum = 8) {
@@ -174,6 +215,30 @@ TEST(CStrings, ACommandLineSplitsOutsideQuotes) {
     EXPECT_THAT(words("a\"b c\"d \"e\tf\""), ElementsAre("a", "b c", "d", "e", "f"));
     EXPECT_THAT(words("a b c", 2), ElementsAre("a", "b"));
     EXPECT_THAT(words(" "), ElementsAre());
+
+    char command[] = "a b";
+    char* argv[2] = {};
+    int argc = -1;
+    rk_split_command_line(nullptr, &argc, argv, 2);
+    EXPECT_EQ(argc, 0);
+    argc = -1;
+    rk_split_command_line(command, &argc, nullptr, 2);
+    EXPECT_EQ(argc, 0);
+    rk_split_command_line(command, nullptr, argv, 2);
+    EXPECT_STREQ(command, "a b");
+    EXPECT_EQ(argv[0], nullptr);
+}
+
+TEST(CStrings, TokensComeOneByOne) {
+    char text[] = "a,,b";
+    char* context = nullptr;
+    EXPECT_STREQ(rk_strtok(text, ",", &context), "a");
+    EXPECT_STREQ(rk_strtok(nullptr, ",", &context), "b");
+    EXPECT_EQ(rk_strtok(nullptr, ",", &context), nullptr);
+    context = nullptr;
+    EXPECT_EQ(rk_strtok(nullptr, ",", &context), nullptr);
+    EXPECT_EQ(rk_strtok(text, nullptr, &context), nullptr);
+    EXPECT_EQ(rk_strtok(text, ",", nullptr), nullptr);
 }
 
 Strings pieces(std::string text, const char* delimiters) {
@@ -205,6 +270,11 @@ TEST(CStrings, ConvertsBetweenTheThreeEncodings) {
 
     EXPECT_EQ(rk_mbs_to_wcs(wide, nullptr, 8), nullptr);
     EXPECT_STREQ(wide, L"");
+    EXPECT_EQ(rk_utf8_to_mbs(narrow, nullptr, 8), nullptr);
+    EXPECT_STREQ(narrow, "");
+    EXPECT_EQ(rk_utf8_to_mbs(nullptr, "a", 8), nullptr);
+    EXPECT_EQ(rk_utf8_wcs_len(nullptr), 0);
+    EXPECT_EQ(rk_wcs_utf8_len(nullptr), 0);
 }
 
 TEST(CStrings, AConversionThatDoesNotFitLeavesTheBufferTerminated) {

@@ -1,9 +1,11 @@
 #include "libcommon/rk_system.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -134,6 +136,11 @@ TEST_P(VersionTests, KeepTheirFirstRealAnswer) {
     EXPECT_EQ(passed(), "");
     const auto& [given, names] = kPassedBy[GetParam()];
     release = given;
+    {
+        // A name that cannot be told without the architecture is no answer to keep.
+        const IMPORT_SWAP(GetSystemDirectoryW) noSystemDirectory{[](auto...) { return 0; }};
+        EXPECT_EQ(rk_is_winxp_by_name(), RK_NO);
+    }
     EXPECT_EQ(passed(), names);
     release = {4, 0};
     EXPECT_EQ(passed(), names);
@@ -167,6 +174,20 @@ TEST(System, TheArchitectureIsTheMachines) {
     EXPECT_EQ(rk_is_64bit_os(), 0);
 }
 
+TEST(System, IsFedoraOnlyWhereItsReleaseFileIs) {
+    std::vector<std::wstring> asked;
+    bool found = false;
+    const IMPORT_SWAP(_wstat64) status{[&](const wchar_t* path, struct _stat64* out) {
+        asked.emplace_back(path);
+        *out = {};
+        return found ? 0 : (errno = ENOENT, -1);
+    }};
+    EXPECT_EQ(rk_is_fedora(), RK_NO);
+    found = true;
+    EXPECT_EQ(rk_is_fedora(), RK_YES);
+    EXPECT_THAT(asked, testing::ElementsAre(L"/etc/fedora-release", L"/etc/fedora-release"));
+}
+
 TEST(System, TheArchitectureIsThatOfTheWindowsItRunsOn) {
     rk_os_info info{};
     ASSERT_EQ(rk_get_os_info(&info), RK_OK);
@@ -193,6 +214,7 @@ TEST(System, RedirectionIsSwitchedOnlyWhileTheSystemLibraryIsHeld) {
 
     ASSERT_EQ(load_system_lib(), RK_OK);
     const ScopeExit release{free_system_lib};
+    EXPECT_EQ(rk_wow64_disable_redirection(nullptr), RK_FAILED);
     EXPECT_EQ(rk_wow64_disable_redirection(&oldValue), RK_OK);
     EXPECT_EQ(oldValue, &g_redirection);
 }
@@ -293,6 +315,14 @@ TEST(Account, IsAdminWhenAnyGroupIsTheAdministrators) {
         const IMPORT_SWAP(OpenThreadToken) denied{[](auto...) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
+        }};
+        EXPECT_EQ(rk_is_admin(), RK_NO);
+    }
+    {
+        // Whatever a read that failed may have left in the block is not taken for the groups.
+        const IMPORT_SWAP(GetTokenInformation) unreadable{[](HANDLE token, auto kind, void* block, auto... rest) {
+            const BOOL read = IMPORT_SWAP(GetTokenInformation)::real(token, kind, block, rest...);
+            return block == nullptr ? read : (SetLastError(ERROR_ACCESS_DENIED), FALSE);
         }};
         EXPECT_EQ(rk_is_admin(), RK_NO);
     }

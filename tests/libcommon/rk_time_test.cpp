@@ -26,6 +26,11 @@ TEST(Time, FileTimesRoundHalfUp) {
         EXPECT_EQ(milliseconds, expected) << ticks;
     }
     EXPECT_NEAR(rk_time_now_ms() / 1000.0, _time64(nullptr), 60);
+    uint64_t milliseconds = 99;
+    rk_filetime_to_unix_ms(nullptr, &milliseconds);
+    EXPECT_EQ(milliseconds, 99u);
+    const IMPORT_SWAP(SystemTimeToFileTime) unconvertible{[](auto...) { return FALSE; }};
+    EXPECT_EQ(rk_time_now_ms(), 0u);
 }
 
 TEST(Time, TheTickCountGoesOnAcrossAWrap) {
@@ -77,6 +82,11 @@ TEST(Time, TextsAreInLocalTimeAndWorkBeyond2038) {
     EXPECT_STREQ(rk_strftime_local(seconds, 0, "%Y-%m-%d %H"), "2026-12-18 21");
     EXPECT_STREQ(rk_ctime(-1), "");
     EXPECT_EQ(rk_strftime_local(-1, 0, "%Y"), nullptr);
+    EXPECT_EQ(rk_strftime_local(0, 0, nullptr), nullptr);
+    const __time64_t zero = 0;
+    tm out{};
+    EXPECT_EQ(rk_localtime(&zero, nullptr), RK_FAILED);
+    EXPECT_EQ(rk_localtime(nullptr, &out), RK_FAILED);
 }
 
 // 2027-03-06 23:35:07 UTC is already the next morning in Adelaide.
@@ -102,6 +112,7 @@ TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
         return 0;
     }};
     EXPECT_EQ(rk_sleep_seconds_measured(3), -2);
+    EXPECT_EQ(rk_sleep_seconds_measured(0), RK_FAILED);
     EXPECT_EQ(rk_sleep(0), RK_FAILED);
     EXPECT_EQ(rk_sleep_seconds(-1), RK_FAILED);
     EXPECT_EQ(rk_sleep(1), RK_OK);

@@ -48,6 +48,8 @@ TEST(Url, IsTakenApart) {
     EXPECT_EQ(got(rk_url_getfilename, "b.txt"), kFailed);
     EXPECT_EQ(rk_url_gethost_length("https://me@host/a:1"), 4);
     EXPECT_EQ(rk_url_gethost_length(std::string(5000, 'h').c_str()), 256);
+    EXPECT_EQ(rk_url_gethost_length(nullptr), RK_FAILED);
+    EXPECT_EQ(got(rk_url_getfilename, nullptr), kFailed);
 
     char shortBuffer[3];
     EXPECT_EQ(rk_url_gethost(shortBuffer, sizeof shortBuffer, "host"), RK_OK);
@@ -63,6 +65,7 @@ TEST(Url, IsClassified) {
         {rk_url_is_http, {"http://h"}, {"https://h"}},
         {rk_url_has_scheme, {"http://", "https://h"}, {"HTTP://h", "ftp://h", " http://h"}},
         {rk_url_is_relative, {"a/b", "ftp://h"}, {"/a", "https://h"}},
+        {rk_url_is_path, {"/", "/a/b"}, {"a/b", "https://h/a", " /a"}},
         {rk_is_ipv6_url, {"x://[::1]", "x://%5B::1%5d/"}, {"[::1]", "x://[::1", "x://h?%5B%5D", "x://h/a[1]"}},
         {rk_is_ipv6_host,
          {"::", "[::1]", "%5b::1%5D", "1:2:3"},

@@ -132,6 +132,18 @@ TEST_F(LogFile, AFileThatCannotBeOpenedIsReportedForEachRecordUntilItCan) {
     const auto report = StartsWith("Fail to open log file: (" + below + ")\nOSErrorStr(");
     EXPECT_THAT(events.messages(), ElementsAre(report, report));
 
+    // Without a text for the error, its number stands in.
+    events.clear();
+    {
+        // Named by a plain type: the attributes of the argument list's type do not carry into a template.
+        using FormatMessageSwap =
+            ImportSwap<"FormatMessageA", DWORD(WINAPI*)(DWORD, LPCVOID, DWORD, DWORD, LPSTR, DWORD, char**)>;
+        const FormatMessageSwap noText{[](auto...) { return DWORD{0}; }};
+        write("lost");
+    }
+    EXPECT_THAT(events.messages(),
+                ElementsAre(StartsWith("Fail to open log file: (" + below + ")\nOSErrorStr(errorCode:3)")));
+
     createFolders(folder / "missing");
     events.clear();
     write("kept");
