@@ -14,6 +14,7 @@
 #include "support/built_files.h"
 #include "support/import_swap.h"
 #include "support/log_capture.h"
+#include "support/no_blocks.h"
 
 namespace {
 
@@ -182,29 +183,17 @@ TEST_F(Sockets, NoSignalNeedsSilencingAndNoPeerHasCredentials) {
     EXPECT_EQ(socket_get_peer_credentials(connection.server.get()), SOCKET_E_GENERIC);
 }
 
-// Makes the C runtime's malloc fail on this thread for the swap's lifetime, for blocks of one size.
-// Its type is named without the attributes of its declaration, which a template argument cannot carry.
-class NoBlocksOf {
-    using MallocSwap = ImportSwap<"malloc", void* (*)(size_t)>;
-
-public:
-    explicit NoBlocksOf(size_t size)
-        : m_swap{[size, thread = GetCurrentThreadId()](size_t wanted) {
-              return wanted == size && GetCurrentThreadId() == thread ? nullptr : MallocSwap::real(wanted);
-          }} {}
-
-private:
-    const MallocSwap m_swap;
-};
-
 TEST_F(Sockets, WithoutMemoryForADescriptorNoSocketIsMadeOrTaken) {
     const UniqueSocket listener = listening();
     const UniqueSocket client = create();
     ASSERT_EQ(socket_connect(client.get(), AF_INET, kLoopback, portOf(listener).c_str()), SOCKET_OK);
     UniqueSocket desc;
     {
-        const NoBlocksOf noDescriptors{sizeof(socket_desc)};
+        const NoNextBlockOf noDescriptor{sizeof(socket_desc)};
         EXPECT_EQ(socket_create(AF_INET, SOCK_STREAM, desc.put()), SOCKET_E_GENERIC);
+    }
+    {
+        const NoNextBlockOf noDescriptor{sizeof(socket_desc)};
         EXPECT_EQ(socket_accept(listener.get(), desc.put()), SOCKET_E_GENERIC);
     }
     EXPECT_FALSE(desc);
@@ -411,7 +400,7 @@ TEST_F(Sockets, WithoutATableOfConnectionsThereIsNoPeer) {
         socket_peer_process_info peer{};
         uint16_t port = 0;
         {
-            std::optional<NoBlocksOf> noTable;
+            std::optional<NoNextBlockOf> noTable;
             if (unavailableBlock != 0) {
                 noTable.emplace(unavailableBlock);
             }
