@@ -57,6 +57,19 @@ TEST(InteractiveUser, OnlyTheActiveStateIsActive) {
     }
 }
 
+TEST(InteractiveUser, NowhereToPutTheAnswerIsAFailure) {
+    const FakeSessions sessions{{{2, WTSActive, L"user"}}};
+    uint32_t id = 99;
+    HANDLE token = nullptr;
+    EXPECT_EQ(getFirstActiveSession(nullptr), RK_E_GENERAL);
+    EXPECT_EQ(getUserSession(nullptr, &token), RK_E_GENERAL);
+    EXPECT_EQ(getUserSession(&id, nullptr), RK_E_GENERAL);
+    EXPECT_EQ(GetUserToken(nullptr), RK_FAILED);
+    EXPECT_EQ(HasLoggedOnUser(nullptr), RK_E_GENERAL);
+    EXPECT_EQ(id, 99u);
+    EXPECT_EQ(token, nullptr);
+}
+
 TEST(InteractiveUser, IsFoundAtTheConsoleWhenSessionsCannotBeListed) {
     const LogCapture log;
     const IMPORT_SWAP(WTSEnumerateSessionsW) noService{[](auto...) {
@@ -102,6 +115,27 @@ TEST(Privileges, OnlyOneThatTheTokenHoldsIsEnabled) {
     EXPECT_THAT(log.messages(),
                 ElementsAre("LookupPrivilegeValue failed with error 521", "LookupPrivilegeValue failed with error 521",
                             "AdjustTokenPrivileges failed with error 514"));
+}
+
+TEST(Privileges, ATokenThatCannotBeOpenedOrAdjustedEnablesNone) {
+    const LogCapture log;
+    {
+        const IMPORT_SWAP(OpenProcessToken) noToken{[](auto...) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }};
+        EXPECT_EQ(SetPrivileges(L"SeShutdownPrivilege"), RK_FAILED);
+    }
+    {
+        const IMPORT_SWAP(AdjustTokenPrivileges) refused{[](auto...) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }};
+        EXPECT_EQ(SetPrivileges(L"SeShutdownPrivilege"), RK_FAILED);
+    }
+    EXPECT_FALSE(isEnabled(L"SeShutdownPrivilege"));
+    EXPECT_THAT(log.messages(),
+                ElementsAre("OpenProcessToken failed with error 5", "AdjustTokenPrivileges failed with error 6"));
 }
 
 }  // namespace
