@@ -136,6 +136,12 @@ TEST_F(VeskCollector, AMissingToolFailsAfterThePruning) {
     EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kSubdirectoryModule, false).collect(), RK_E_GENERAL);
     EXPECT_THAT(names(), IsEmpty());
     EXPECT_TRUE(log.has(RK_ERROR, "Failed to launch process VeskCLI"));
+
+    log.clear();
+    const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+    EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kSubdirectoryModule, true).collect(), RK_E_GENERAL);
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to launch veskcli process"));
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to launch process VeskCLI"));
 }
 
 // The one test that installs the tool where the collector looks for it, so that no other sees it.
@@ -218,6 +224,33 @@ TEST_F(VeskCollector, AnAddOnsOutputIsStoredBesideTheBundles) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0], "VeskAddon_ipconfig.exe_0307_0905.log");
     EXPECT_EQ(readFile(folder + '\\' + files[0]), command + "\naddress\n");
+
+    // A list of add-ons runs before the collection, which fails here: nothing is installed one level above.
+    ASSERT_TRUE(DeleteFileA((folder + '\\' + files[0]).c_str()));
+    EXPECT_EQ(collector.executeAddons({{command, static_cast<int32_t>(VeskAddonKind::CommandShell)}}), RK_E_GENERAL);
+    EXPECT_THAT(names(), ElementsAre(files[0]));
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to launch process VeskCLI"));
+}
+
+TEST_F(VeskCollector, AnAddOnsOutputThatCannotBeStoredIsLogged) {
+    const TestChild child{"ipconfig.exe"};
+    child.setOutput("address");
+    const VeskAddon addon{'"' + std::string{child.path()} + '"', static_cast<int32_t>(VeskAddonKind::CommandShell)};
+    const CAutomatedVESKCollector collector{StoragePath::kSubdirectoryModule, false};
+    {
+        const IMPORT_SWAP(_write) diskFull{[](auto...) {
+            errno = ENOSPC;
+            return -1;
+        }};
+        collector.executeAddon(addon);
+    }
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to write to Vesk Addon log file "));
+    for (const std::string& name : names()) {
+        ASSERT_TRUE(DeleteFileA((folder + '\\' + name).c_str()));
+    }
+    ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
+    collector.executeAddon(addon);
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to open Vesk Addon log file"));
 }
 
 TEST(VeskTime, TheStampIsTheLocalMonthDayHourAndMinute) {

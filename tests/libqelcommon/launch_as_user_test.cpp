@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <userenv.h>
 #include <winioctl.h>
 
 #include <gmock/gmock.h>
@@ -105,6 +106,34 @@ TEST_F(LaunchAsUser, WithNobodyLoggedOnNoPrivilegeIsTouched) {
     EXPECT_TRUE(log.has(RK_ERROR, "Failed to get user token"));
     EXPECT_FALSE(log.has(RK_WARN, "privileges"));
     EXPECT_EQ(pid, 99u);
+}
+
+TEST_F(LaunchAsUser, NeedsNeitherArgumentsNorAPlaceForTheProcessId) {
+    const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+    ASSERT_EQ(LaunchProcessAsUser(child.path(), nullptr, build_settings::kSignerName, nullptr, false), RK_OK);
+    EXPECT_THAT(child.awaitReport().arguments, testing::IsEmpty());
+}
+
+TEST_F(LaunchAsUser, WithoutAnEnvironmentOrAProcessNothingStarts) {
+    const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+    uint32_t pid = 99;
+    {
+        const IMPORT_SWAP(CreateEnvironmentBlock) noEnvironment{[](auto...) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }};
+        EXPECT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_FAILED);
+    }
+    {
+        const IMPORT_SWAP(CreateProcessAsUserW) refused{[](auto...) {
+            SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+            return FALSE;
+        }};
+        EXPECT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_FAILED);
+    }
+    EXPECT_EQ(pid, 99u);
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to create the environment block"));
+    EXPECT_TRUE(log.has(RK_ERROR, "Error while calling CreateProcessAsUser 522"));
 }
 
 TEST_F(LaunchAsUser, ALineThatDoesNotFitIsNotRunCut) {

@@ -41,6 +41,31 @@ TEST_F(Zip, NoFilesGiveAnEmptyArchiveAndNoPlaceGivesNone) {
     EXPECT_EQ(ZipDirectory(logs, archive, "password"), 0);
     EXPECT_EQ(readFile(archive), kEmptyArchive);
     EXPECT_EQ(ZipDirectory(logs, folder / "missing\\out.zip", ""), 2);
+
+    // Each file needs its name in the archive.
+    const std::string file = folder.write("one.log", "1");
+    EXPECT_EQ(create_zipfile_func({file}, folder / "unnamed.zip", {}, ""), 2);
+    EXPECT_EQ(GetFileAttributesA((folder / "unnamed.zip").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Zip, AFileIsCollectedAsItself) {
+    const std::string file = folder.write("one.log", "1");
+    std::vector<std::string> files = {"kept"};
+    EXPECT_TRUE(CollectFiles(&files, file));
+    EXPECT_THAT(files, testing::ElementsAre("kept", file));
+}
+
+// A file that fails as it is read, or ends before the size that it had when it was opened.
+TEST_F(Zip, AFileThatCannotBeReadToItsEndIsReported) {
+    folder.write("logs\\a.log", "content");
+    for (const bool fails : {true, false}) {
+        const IMPORT_SWAP(ReadFile) cut{[fails](HANDLE, void*, DWORD, DWORD* count, OVERLAPPED*) {
+            *count = 0;
+            SetLastError(ERROR_READ_FAULT);
+            return fails ? FALSE : TRUE;
+        }};
+        EXPECT_EQ(ZipDirectory(logs, archive, ""), 2) << fails;
+    }
 }
 
 TEST_F(Zip, WhatCannotBeReadIsReportedAndTheRestIsPacked) {
