@@ -84,6 +84,7 @@ TEST_F(VeskCollector, OnlyWholeNamesOfTheRightCaseAreBundles) {
     int32_t count = -1;
     EXPECT_EQ(GetExistingVeskCount(&count), RK_OK);
     EXPECT_EQ(count, 3);
+    EXPECT_EQ(GetExistingVeskCount(nullptr), RK_E_INVALID_PARAMETER);
 }
 
 TEST_F(VeskCollector, TheOldestGoesFirstAndOfTwoOfOneAgeTheOneListedFirst) {

@@ -55,6 +55,31 @@ TEST_F(Zip, AFileIsCollectedAsItself) {
     EXPECT_THAT(files, testing::ElementsAre("kept", file));
 }
 
+// A folder whose listing breaks off or that cannot be told apart from its ancestors, and a file without a size.
+TEST_F(Zip, WhatWindowsCannotListOrDescribeIsReported) {
+    folder.write("logs\\a.log", "content");
+    {
+        const IMPORT_SWAP(FindNextFileW) brokenOff{[](auto...) {
+            SetLastError(ERROR_NETNAME_DELETED);
+            return FALSE;
+        }};
+        EXPECT_EQ(ZipDirectory(logs, archive, ""), 2);
+    }
+    {
+        const IMPORT_SWAP(GetFileInformationByHandle) noIdentity{[](auto...) {
+            SetLastError(ERROR_INVALID_FUNCTION);
+            return FALSE;
+        }};
+        EXPECT_EQ(ZipDirectory(logs, archive, ""), 2);
+    }
+    const IMPORT_SWAP(GetFileSizeEx) noSize{[](auto...) {
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return FALSE;
+    }};
+    EXPECT_EQ(ZipDirectory(logs, archive, ""), 2);
+    EXPECT_THAT(readFile(archive), HasSubstr("a.log")) << "its entry is there, empty";
+}
+
 // A file that fails as it is read, or ends before the size that it had when it was opened.
 TEST_F(Zip, AFileThatCannotBeReadToItsEndIsReported) {
     folder.write("logs\\a.log", "content");

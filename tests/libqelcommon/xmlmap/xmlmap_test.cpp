@@ -138,6 +138,8 @@ TEST(XmlMap, MalformedDocumentsAreParseErrors) {
         EXPECT_THAT(parseFailure(text), StartsWith("parse error Error")) << text;
     }
     EXPECT_EQ(parseFailure("<?xml version='1.0'?>"), "parse error Null element");
+    EXPECT_THAT(failureOf([] { XmlMapHandle{static_cast<const char*>(nullptr)}; }), StartsWith("parse error "))
+        << "no text at all";
     EXPECT_EQ(parseFailure("<!-- only -->"), "parse error Null element");
 }
 
@@ -174,6 +176,7 @@ TEST(XmlMap, DeepNestingFailsHoweverItIsDisguised) {
         {"\xEF\xBB\xBF", "<a>\xC3</a>"},
         {"<?xml version='1.0' encoding='utf-8'?>", "<a b='\xC3'/>'>"},
         {"<?xml version='1.0'?>", "<a b='\xC3'/>'>"},
+        {"<?xml version='1.0' encoding='UTF8'?>", "<a b='\xC3'/>'>"},
         {"<?xml version='1.0' encoding='latin1'?>", "\xC3<a>"},
     };
     for (const auto& [prolog, level] : cases) {
