@@ -173,7 +173,10 @@ TEST(Cipher, AStepWithoutItsArgumentsOrAWholeHandleIsRefused) {
     ASSERT_EQ(rk_crypt_encrypt_init(h, key, 32, nullptr, 0), RK_OK);
     cases.insert(cases.end(),
                  {
+                     {[&] { return rk_crypt_decrypt_init(h, nullptr, 32, nullptr, 0); }, "invalid input"},
                      {[&] { return rk_crypt_encrypt_update(nullptr, to, &length, in, 16); }, "invalid input"},
+                     {[&] { return rk_crypt_encrypt_update(h, to, nullptr, in, 16); }, "invalid input"},
+                     {[&] { return rk_crypt_encrypt_update(h, to, &length, nullptr, 16); }, "invalid input"},
                      {[&] { return rk_crypt_decrypt_update(nullptr, to, &length, in, 16); }, "invalid input"},
                      {[&] { return rk_crypt_decrypt_update(h, nullptr, &length, in, 16); }, "not initialized"},
                      {[&] { return rk_crypt_encrypt_final(nullptr, to, &length); }, "invalid input"},
@@ -210,6 +213,14 @@ TEST_F(CipherFiles, TheOutputIsReplacedByTheBareResult) {
     const std::string back = folder / "back";
     ASSERT_EQ(rk_crypt_decrypt_file_oneshot(0, asBytes(kKey), 32, asBytes(kIv), 16, out.c_str(), back.c_str()), RK_OK);
     EXPECT_EQ(readFile(back), content);
+
+    // Another key spoils the padding, which shows only at the end.
+    const LogCapture log;
+    const std::string otherKey(32, 'k');
+    EXPECT_EQ(rk_crypt_decrypt_file_oneshot(0, asBytes(otherKey), 32, asBytes(kIv), 16, out.c_str(), back.c_str()),
+              RK_FAILED);
+    EXPECT_THAT(log.messages(RK_ERROR),
+                ElementsAre("EVP_DecryptFinal_ex failed", "decrypting final failed", "rk_crypt_decrypt_final failed"));
 }
 
 // Descriptor 0 is the host's standard input, or the first file that a host without one opened.
