@@ -28,6 +28,7 @@ TEST(InteractiveUser, IsTheFirstActiveThenTheConsolesThenAnyWithAToken) {
         {{{0, WTSDisconnected}, {1, WTSConnected}, {2, WTSDisconnected, L"away"}}, 2, {kNoneActive}, "away"},
         {{{2, WTSActive}, {1, WTSConnected, L"console"}}, {}, {"WTSQueryUserToken returned an error: 3f0"}, ""},
         {{{1, WTSConnected}}, {}, {kNoneActive, "Failed to get any user session after enumerating all sessions"}, {}},
+        {{{3, WTSActive, L"hidden", true}}, 3, {}, {}},
     };
     for (const auto& [given, tokenOf, complaints, expectedName] : cases) {
         SCOPED_TRACE(expectedName.value_or("nobody"));

@@ -26,6 +26,7 @@ TEST(StringConversion, KeepsTheThreeEncodingsApart) {
     EXPECT_STREQ(std::unique_ptr<wchar_t[]>{StringToWide("a\x80")}.get(), L"a\x80");
     EXPECT_EQ(WideToString(L"ab"), "ab");
     EXPECT_EQ(WideToString(L"a\u20AC"), "");
+    EXPECT_EQ(WideToString(nullptr), "");
     EXPECT_STREQ(std::unique_ptr<char[]>{StringToCString("ab")}.get(), "ab");
     EXPECT_EQ(BytesToString("a\0bc", 3), "ab");
     EXPECT_EQ(BytesToString("a", 1), "a");

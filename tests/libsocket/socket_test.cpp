@@ -165,6 +165,10 @@ TEST_F(Sockets, MissingArgumentsAreNeverASuccess) {
     EXPECT_EQ(socket_accept(nullptr, desc.put()), SOCKET_E_INVALID_PARAMETER);
     EXPECT_EQ(socket_recv(create().get(), buffer, 0), SOCKET_E_INVALID_PARAMETER);
     EXPECT_EQ(socket_send(nullptr, buffer, 1), SOCKET_E_INVALID_PARAMETER);
+    // Winsock would call these a fault.
+    const Connection connection{listening()};
+    EXPECT_EQ(socket_recv(connection.server.get(), nullptr, 1), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_send(connection.client.get(), nullptr, 1), SOCKET_E_INVALID_PARAMETER);
     EXPECT_EQ(socket_set_nonblocking(nullptr), SOCKET_E_GENERIC);
     EXPECT_EQ(socket_get_error(nullptr), SOCKET_E_GENERIC);
     EXPECT_EQ(socket_get_fd(nullptr), INVALID_SOCKET);
