@@ -217,6 +217,7 @@ TEST_F(VeskCollector, AnAddOnsOutputIsStoredBesideTheBundles) {
     const CAutomatedVESKCollector collector{StoragePath::kSubdirectoryModule, false};
     collector.executeAddon({command, static_cast<int32_t>(VeskAddonKind::CommandShell)});
     collector.executeAddon({command, static_cast<int32_t>(VeskAddonKind::Api)});
+    collector.executeAddon({command + " unknown", 7});  // No kind that is known: nothing is run.
     collector.executeAddon({"no_such_program.exe", static_cast<int32_t>(VeskAddonKind::CommandShell)});
     EXPECT_TRUE(log.has(RK_TRACE, "API Result for " + command + " is not-supported"));
     EXPECT_TRUE(log.has(RK_INFO, "CommandShell:Execute Result of no_such_program.exe is status -3 "));

@@ -114,6 +114,28 @@ TEST(CommandExec, TheStoredCommandGivesItsOutputAndItsLines) {
     EXPECT_THAT(lines, ElementsAre("first", "second"));
 }
 
+// Were the child not told which two handles it may inherit, it would inherit every one that may be.
+TEST(CommandExec, WithoutTheListOfItsHandlesNoChildStarts) {
+    const TestChild child;
+    child.setOutput("never written");
+    std::string response;
+    {
+        const IMPORT_SWAP(InitializeProcThreadAttributeList) noList{[](auto...) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }};
+        EXPECT_EQ(CCommandExec::Execute(commandFor(child, "--print").c_str(), &response), RK_E_GENERAL);
+    }
+    {
+        const IMPORT_SWAP(UpdateProcThreadAttribute) noHandles{[](auto...) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }};
+        EXPECT_EQ(CCommandExec::Execute(commandFor(child, "--print").c_str(), &response), RK_E_GENERAL);
+    }
+    EXPECT_EQ(response, "");
+}
+
 // Only the child may hold the output's writer while it is read, or the read would wait for ever.
 TEST(CommandExec, AWriterThatCannotBeClosedEndsTheCallBeforeTheRead) {
     const LogCapture log;
