@@ -142,7 +142,16 @@ TEST_F(LaunchAsUser, ALineThatDoesNotFitIsNotRunCut) {
     const std::string longWord(1024, 'x');
     EXPECT_EQ(LaunchProcessAsUser(child.path(), longWord.c_str(), build_settings::kSignerName, &pid, true), RK_FAILED);
     EXPECT_EQ(LaunchProcessAsUser(child.path(), longWord.c_str(), build_settings::kSignerName, &pid, false), RK_FAILED);
+    // Nor is a line of more words than a program may have beside its name, short as they are.
+    std::string words;
+    for (int i = 0; i < 255; ++i) {
+        words += "w ";
+    }
+    EXPECT_EQ(LaunchProcessAsUser(child.path(), words.c_str(), build_settings::kSignerName, &pid, false), RK_FAILED);
     EXPECT_EQ(pid, 99u);
+    EXPECT_EQ(LaunchProcessAsUser(child.path(), words.c_str(), build_settings::kSignerName, &pid, true), RK_OK)
+        << "as one argument they fit";
+    EXPECT_EQ(child.awaitReport().pid, pid);
 }
 
 TEST(UsbStatus, TellsTheBusOfAVolume) {
