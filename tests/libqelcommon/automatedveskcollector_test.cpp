@@ -128,6 +128,23 @@ TEST_F(VeskCollector, WithoutAFolderNothingIsCountedOrStarted) {
     EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, false).generateVESK(), RK_E_GENERAL);
     EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(testing::StartsWith("Unable to access AutoVeskBundle Folder"),
                                                     "Unable to retrieve existing vesk count"));
+    log.clear();
+    EXPECT_EQ(RemoveOldestBundle(), RK_E_GENERAL);
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(testing::StartsWith("Unable to access AutoVeskBundle Folder")));
+}
+
+TEST_F(VeskCollector, AFolderThatCannotBeListedIsNoneToCountOrPrune) {
+    addBundle("AutoVESKBundle.zip", 0);
+    const IMPORT_SWAP(FindFirstFileW) unlistable{[](auto...) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }};
+    int32_t count = -1;
+    EXPECT_EQ(GetExistingVeskCount(&count), RK_E_GENERAL);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(RemoveOldestBundle(), RK_E_GENERAL);
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(testing::StartsWith("Unable to access AutoVeskBundle Folder"),
+                                                    testing::StartsWith("Unable to access AutoVeskBundle Folder")));
 }
 
 TEST_F(VeskCollector, AMissingToolFailsAfterThePruning) {

@@ -5,6 +5,7 @@
 
 #include <winioctl.h>
 
+#include <algorithm>
 #include <map>
 
 #include "libcommon/rk_path.h"
@@ -53,6 +54,14 @@ TEST_F(Zip, AFileIsCollectedAsItself) {
     std::vector<std::string> files = {"kept"};
     EXPECT_TRUE(CollectFiles(&files, file));
     EXPECT_THAT(files, testing::ElementsAre("kept", file));
+
+    // In an archive of its own it goes by its name alone.
+    EXPECT_EQ(ZipDirectory(file, archive, ""), 0);
+    const std::string content = readFile(archive);
+    EXPECT_THAT(content, HasSubstr("one.log"));
+    std::string folderInZip = folder.path().substr(3);
+    std::ranges::replace(folderInZip, '\\', '/');
+    EXPECT_THAT(content, testing::Not(HasSubstr(folderInZip)));
 }
 
 // A folder whose listing breaks off or that cannot be told apart from its ancestors, and a file without a size.
