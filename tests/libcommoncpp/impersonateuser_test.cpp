@@ -28,6 +28,7 @@ TEST(InteractiveUser, IsTheFirstActiveThenTheConsolesThenAnyWithAToken) {
         {{{0, WTSDisconnected}, {1, WTSConnected}, {2, WTSDisconnected, L"away"}}, 2, {kNoneActive}, "away"},
         {{{2, WTSActive}, {1, WTSConnected, L"console"}}, {}, {"WTSQueryUserToken returned an error: 3f0"}, ""},
         {{{1, WTSConnected}}, {}, {kNoneActive, "Failed to get any user session after enumerating all sessions"}, {}},
+        {{{3, WTSActive, L"hidden", true}}, 3, {}, {}},
     };
     for (const auto& [given, tokenOf, complaints, expectedName] : cases) {
         SCOPED_TRACE(expectedName.value_or("nobody"));
@@ -55,6 +56,19 @@ TEST(InteractiveUser, OnlyTheActiveStateIsActive) {
         EXPECT_EQ(getFirstActiveSession(&id), active ? RK_OK : RK_E_GENERAL) << state;
         EXPECT_EQ(id, active ? 2u : 99u) << state;
     }
+}
+
+TEST(InteractiveUser, NowhereToPutTheAnswerIsAFailure) {
+    const FakeSessions sessions{{{2, WTSActive, L"user"}}};
+    uint32_t id = 99;
+    HANDLE token = nullptr;
+    EXPECT_EQ(getFirstActiveSession(nullptr), RK_E_GENERAL);
+    EXPECT_EQ(getUserSession(nullptr, &token), RK_E_GENERAL);
+    EXPECT_EQ(getUserSession(&id, nullptr), RK_E_GENERAL);
+    EXPECT_EQ(GetUserToken(nullptr), RK_FAILED);
+    EXPECT_EQ(HasLoggedOnUser(nullptr), RK_E_GENERAL);
+    EXPECT_EQ(id, 99u);
+    EXPECT_EQ(token, nullptr);
 }
 
 TEST(InteractiveUser, IsFoundAtTheConsoleWhenSessionsCannotBeListed) {
@@ -102,6 +116,27 @@ TEST(Privileges, OnlyOneThatTheTokenHoldsIsEnabled) {
     EXPECT_THAT(log.messages(),
                 ElementsAre("LookupPrivilegeValue failed with error 521", "LookupPrivilegeValue failed with error 521",
                             "AdjustTokenPrivileges failed with error 514"));
+}
+
+TEST(Privileges, ATokenThatCannotBeOpenedOrAdjustedEnablesNone) {
+    const LogCapture log;
+    {
+        const IMPORT_SWAP(OpenProcessToken) noToken{[](auto...) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }};
+        EXPECT_EQ(SetPrivileges(L"SeShutdownPrivilege"), RK_FAILED);
+    }
+    {
+        const IMPORT_SWAP(AdjustTokenPrivileges) refused{[](auto...) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }};
+        EXPECT_EQ(SetPrivileges(L"SeShutdownPrivilege"), RK_FAILED);
+    }
+    EXPECT_FALSE(isEnabled(L"SeShutdownPrivilege"));
+    EXPECT_THAT(log.messages(),
+                ElementsAre("OpenProcessToken failed with error 5", "AdjustTokenPrivileges failed with error 6"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "libcommon/rk_string.h"
 #include "support/import_swap.h"
 #include "support/temp_folder.h"
 
@@ -16,6 +17,8 @@ TEST(PathUtils, SplitAndJoin) {
     EXPECT_EQ(GetDirName("C:\\a\\b.txt"), "C:\\a");
     EXPECT_THAT([] { GetDirName("b.txt"); }, ThrowsMessage<std::invalid_argument>(StrEq("b.txt")));
     EXPECT_EQ(JoinPath("f.txt", "C:\\d"), "C:\\d\\f.txt");
+    // A path is cut to what its buffer holds.
+    EXPECT_EQ(JoinPath(std::string(RK_PATH_SIZE, 'n'), "C:\\d"), "C:\\d\\" + std::string(RK_PATH_SIZE - 6, 'n'));
 
     std::string directory = "C:\\d\\f.txt";
     std::string file;

@@ -78,6 +78,22 @@ TEST_F(InstalledModule, VorlaneLiesAmongPellwicksLibraries) {
               folders.path(CSIDL_PROGRAM_FILES) + "\\Tarvo\\Tarvo Pellwick\\lib\\f");
 }
 
+TEST(Storage, EachKindOfDirectoryHasItsName) {
+    const std::pair<std::string (*)(), const char*> suffixes[] = {
+        {StoragePath::GetVeskSuffix, "\\VESK"},
+        {StoragePath::GetVorlaneSuffix, "\\vorlane"},
+        {StoragePath::GetPluginsSuffix, "\\Plugins"},
+        {StoragePath::GetBinSuffix, ""},
+        {StoragePath::GetLibSuffix, ""},
+        {StoragePath::GetLogsSuffix, "\\logs"},
+        {StoragePath::GetL10nSuffix, "\\l10n"},
+        {StoragePath::GetSystemProfilerPath, "/usr/sbin/system_profiler"},
+    };
+    for (const auto& [get, expected] : suffixes) {
+        EXPECT_EQ(get(), expected);
+    }
+}
+
 TEST(Storage, ProgramDataHoldsTheSharedFiles) {
     ShellFolders folders;
     const std::string data = folders.path(CSIDL_COMMON_APPDATA) + kProduct;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -25,11 +26,23 @@ TEST(StringConversion, KeepsTheThreeEncodingsApart) {
     EXPECT_STREQ(std::unique_ptr<wchar_t[]>{StringToWide("a\x80")}.get(), L"a\x80");
     EXPECT_EQ(WideToString(L"ab"), "ab");
     EXPECT_EQ(WideToString(L"a\u20AC"), "");
+    EXPECT_EQ(WideToString(nullptr), "");
     EXPECT_STREQ(std::unique_ptr<char[]>{StringToCString("ab")}.get(), "ab");
     EXPECT_EQ(BytesToString("a\0bc", 3), "ab");
     EXPECT_EQ(BytesToString("a", 1), "a");
     EXPECT_EQ(BytesToString("a", 0), "");
     EXPECT_EQ(BytesToString("a", -1), "");
+}
+
+// In a locale of two-byte characters, a lead byte at the end begins a character that never comes.
+TEST(StringConversion, TextThatTheLocaleCannotReadBecomesEmpty) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, ".932"), nullptr);
+    const std::unique_ptr<wchar_t[]> wide{StringToWide("ab\x81")};
+    const std::unique_ptr<wchar_t[]> read{StringToWide("ab\x82\xA0")};
+    std::setlocale(LC_CTYPE, saved.c_str());
+    EXPECT_STREQ(wide.get(), L"");
+    EXPECT_STREQ(read.get(), L"ab\u3042");
 }
 
 TEST(StringConversion, BufferSizesAreInBytes) {
@@ -81,12 +94,14 @@ TEST(Strings, EveryClosedValueIsMasked) {
               "<password>****</password>x<password>****</password><PASSWORD>b</PASSWORD><password>c");
     EXPECT_EQ(MaskXmlValue("<k>1</k><k>2</k>", "k", "-<k>"), "<k>-<k></k><k>-<k></k>");
     EXPECT_EQ(MaskXmlValue("<k>1</k>", "k", ""), "<k>1</k>");
+    EXPECT_EQ(MaskXmlValue("<>1</>", "", "-"), "<>1</>") << "no key, no tag";
 }
 
 TEST(Strings, FormattingHasNoLimitButEndsOnABadFormat) {
     std::string longText(5000, 'x');
     EXPECT_EQ(FormatString("%s", longText.data()), longText);
     EXPECT_EQ(FormatString("%d %llu", -1, 1ULL << 40), "-1 1099511627776");
+    EXPECT_EQ(FormatString(nullptr), "");
 
     // Which formats the runtime refuses depends on its version.
     const ImportSwap<"_vsnprintf", int (*)(char*, size_t, const char*, char*)> refusing{[](auto...) { return -1; }};

@@ -84,6 +84,7 @@ TEST_F(VeskCollector, OnlyWholeNamesOfTheRightCaseAreBundles) {
     int32_t count = -1;
     EXPECT_EQ(GetExistingVeskCount(&count), RK_OK);
     EXPECT_EQ(count, 3);
+    EXPECT_EQ(GetExistingVeskCount(nullptr), RK_E_INVALID_PARAMETER);
 }
 
 TEST_F(VeskCollector, TheOldestGoesFirstAndOfTwoOfOneAgeTheOneListedFirst) {
@@ -127,6 +128,23 @@ TEST_F(VeskCollector, WithoutAFolderNothingIsCountedOrStarted) {
     EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kRootModule, false).generateVESK(), RK_E_GENERAL);
     EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(testing::StartsWith("Unable to access AutoVeskBundle Folder"),
                                                     "Unable to retrieve existing vesk count"));
+    log.clear();
+    EXPECT_EQ(RemoveOldestBundle(), RK_E_GENERAL);
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(testing::StartsWith("Unable to access AutoVeskBundle Folder")));
+}
+
+TEST_F(VeskCollector, AFolderThatCannotBeListedIsNoneToCountOrPrune) {
+    addBundle("AutoVESKBundle.zip", 0);
+    const IMPORT_SWAP(FindFirstFileW) unlistable{[](auto...) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }};
+    int32_t count = -1;
+    EXPECT_EQ(GetExistingVeskCount(&count), RK_E_GENERAL);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(RemoveOldestBundle(), RK_E_GENERAL);
+    EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(testing::StartsWith("Unable to access AutoVeskBundle Folder"),
+                                                    testing::StartsWith("Unable to access AutoVeskBundle Folder")));
 }
 
 TEST_F(VeskCollector, AMissingToolFailsAfterThePruning) {
@@ -135,6 +153,12 @@ TEST_F(VeskCollector, AMissingToolFailsAfterThePruning) {
     // Nothing is installed one level above the test program.
     EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kSubdirectoryModule, false).collect(), RK_E_GENERAL);
     EXPECT_THAT(names(), IsEmpty());
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to launch process VeskCLI"));
+
+    log.clear();
+    const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+    EXPECT_EQ(CAutomatedVESKCollector(StoragePath::kSubdirectoryModule, true).collect(), RK_E_GENERAL);
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to launch veskcli process"));
     EXPECT_TRUE(log.has(RK_ERROR, "Failed to launch process VeskCLI"));
 }
 
@@ -210,6 +234,7 @@ TEST_F(VeskCollector, AnAddOnsOutputIsStoredBesideTheBundles) {
     const CAutomatedVESKCollector collector{StoragePath::kSubdirectoryModule, false};
     collector.executeAddon({command, static_cast<int32_t>(VeskAddonKind::CommandShell)});
     collector.executeAddon({command, static_cast<int32_t>(VeskAddonKind::Api)});
+    collector.executeAddon({command + " unknown", 7});  // No kind that is known: nothing is run.
     collector.executeAddon({"no_such_program.exe", static_cast<int32_t>(VeskAddonKind::CommandShell)});
     EXPECT_TRUE(log.has(RK_TRACE, "API Result for " + command + " is not-supported"));
     EXPECT_TRUE(log.has(RK_INFO, "CommandShell:Execute Result of no_such_program.exe is status -3 "));
@@ -218,6 +243,33 @@ TEST_F(VeskCollector, AnAddOnsOutputIsStoredBesideTheBundles) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0], "VeskAddon_ipconfig.exe_0307_0905.log");
     EXPECT_EQ(readFile(folder + '\\' + files[0]), command + "\naddress\n");
+
+    // A list of add-ons runs before the collection, which fails here: nothing is installed one level above.
+    ASSERT_TRUE(DeleteFileA((folder + '\\' + files[0]).c_str()));
+    EXPECT_EQ(collector.executeAddons({{command, static_cast<int32_t>(VeskAddonKind::CommandShell)}}), RK_E_GENERAL);
+    EXPECT_THAT(names(), ElementsAre(files[0]));
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to launch process VeskCLI"));
+}
+
+TEST_F(VeskCollector, AnAddOnsOutputThatCannotBeStoredIsLogged) {
+    const TestChild child{"ipconfig.exe"};
+    child.setOutput("address");
+    const VeskAddon addon{'"' + std::string{child.path()} + '"', static_cast<int32_t>(VeskAddonKind::CommandShell)};
+    const CAutomatedVESKCollector collector{StoragePath::kSubdirectoryModule, false};
+    {
+        const IMPORT_SWAP(_write) diskFull{[](auto...) {
+            errno = ENOSPC;
+            return -1;
+        }};
+        collector.executeAddon(addon);
+    }
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to write to Vesk Addon log file "));
+    for (const std::string& name : names()) {
+        ASSERT_TRUE(DeleteFileA((folder + '\\' + name).c_str()));
+    }
+    ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
+    collector.executeAddon(addon);
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to open Vesk Addon log file"));
 }
 
 TEST(VeskTime, TheStampIsTheLocalMonthDayHourAndMinute) {

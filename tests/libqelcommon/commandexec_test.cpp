@@ -77,8 +77,13 @@ TEST(CommandExec, RefusesWhatItCannotRun) {
     EXPECT_EQ(CCommandExec::Execute("no_such_program_here.exe", &response), RK_E_GENERAL);
     EXPECT_TRUE(log.has(RK_DEBUG, "CreateProcessA 2 Command line : no_such_program_here.exe "));
     EXPECT_EQ(CCommandExec{}.ExecuteCommand(&response), QEL_E_NOTHING_TO_DO);
+    EXPECT_EQ(CCommandExec{nullptr}.ExecuteCommand(&response), QEL_E_NOTHING_TO_DO);
+    EXPECT_EQ(CCommandExec::Execute("no_such_program_here.exe", nullptr), RK_E_INVALID_PARAMETER);
     std::list<std::string> lines;
     EXPECT_EQ(CCommandExec::ExecuteLines(nullptr, &lines), RK_E_INVALID_PARAMETER);
+    EXPECT_EQ(CCommandExec::ExecuteLines("no_such_program_here.exe", nullptr), RK_E_INVALID_PARAMETER);
+    EXPECT_EQ(CCommandExec::ExecuteLines("no_such_program_here.exe", &lines), RK_E_GENERAL);
+    EXPECT_THAT(lines, testing::IsEmpty());
 
     // Either pipe that cannot be made ends the call before a process is tried, which would fail otherwise.
     for (const int failing : {1, 2}) {
@@ -97,12 +102,60 @@ TEST(CommandExec, RefusesWhatItCannotRun) {
     EXPECT_EQ(response, "kept");
 }
 
-TEST(CommandExec, TheStoredCommandGivesItsLines) {
+TEST(CommandExec, TheStoredCommandGivesItsOutputAndItsLines) {
     const TestChild child;
     child.setOutput("first\r\nsecond");
+    const CCommandExec stored{commandFor(child, "--print").c_str()};
+    std::string response;
+    EXPECT_EQ(stored.ExecuteCommand(&response), RK_OK);
+    EXPECT_EQ(response, "first\r\nsecond");
     std::list<std::string> lines;
-    EXPECT_EQ(CCommandExec{commandFor(child, "--print").c_str()}.ExecuteLines(&lines), RK_OK);
+    EXPECT_EQ(stored.ExecuteLines(&lines), RK_OK);
     EXPECT_THAT(lines, ElementsAre("first", "second"));
+}
+
+// Were the child not told which two handles it may inherit, it would inherit every one that may be.
+TEST(CommandExec, WithoutTheListOfItsHandlesNoChildStarts) {
+    const TestChild child;
+    child.setOutput("never written");
+    std::string response;
+    {
+        const IMPORT_SWAP(InitializeProcThreadAttributeList) noList{[](auto...) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }};
+        EXPECT_EQ(CCommandExec::Execute(commandFor(child, "--print").c_str(), &response), RK_E_GENERAL);
+    }
+    {
+        const IMPORT_SWAP(UpdateProcThreadAttribute) noHandles{[](auto...) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }};
+        EXPECT_EQ(CCommandExec::Execute(commandFor(child, "--print").c_str(), &response), RK_E_GENERAL);
+    }
+    EXPECT_EQ(response, "");
+}
+
+// Only the child may hold the output's writer while it is read, or the read would wait for ever.
+TEST(CommandExec, AWriterThatCannotBeClosedEndsTheCallBeforeTheRead) {
+    const LogCapture log;
+    const TestChild child;
+    child.setOutput("never read");
+    std::string response;
+    {
+        const IMPORT_SWAP(CloseHandle) refused{[](HANDLE handle) {
+            const bool pipe = GetFileType(handle) == FILE_TYPE_PIPE;
+            const BOOL closed = IMPORT_SWAP(CloseHandle)::real(handle);
+            if (pipe) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return FALSE;
+            }
+            return closed;
+        }};
+        EXPECT_EQ(CCommandExec::Execute(commandFor(child, "--print").c_str(), &response), RK_E_GENERAL);
+    }
+    EXPECT_EQ(response, "");
+    EXPECT_TRUE(log.has(RK_ERROR, "CloseHandle"));
 }
 
 TEST(CommandExec, SplitLinesDropsLineFeedsAndTheFirstCarriageReturn) {

@@ -3,12 +3,17 @@
 #include <gmock/gmock.h>
 #include <io.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "libcommon/scoped.h"
 #include "support/config_file.h"
 #include "support/log_capture.h"
+#include "support/no_blocks.h"
 
 namespace {
 
@@ -204,6 +209,21 @@ TEST_F(Configuration, AFileThatCannotBeReadGivesTheDefaults) {
     {
         const IMPORT_SWAP(_read) shortRead{
             [](int fd, void* buffer, unsigned count) { return IMPORT_SWAP(_read)::real(fd, buffer, count - 1); }};
+        EXPECT_THAT(number(13), Pair(1, 3));
+        EXPECT_THAT(log.messages(RK_WARN), Contains("Error reading file = (" + file.path() + ")"));
+    }
+    {
+        // More than the process can hold: 32 bits cannot count the block, and 64 are refused it here.
+        const IMPORT_SWAP(_wstat64) huge{[](const wchar_t* path, struct _stat64* status) {
+            const int result = IMPORT_SWAP(_wstat64)::real(path, status);
+            status->st_size = INT64_MAX;
+            return result;
+        }};
+        std::optional<NoNextBlockOf> noRoom;
+        if constexpr (sizeof(size_t) > sizeof(uint32_t)) {
+            noRoom.emplace(size_t{UINT32_MAX} + 1);
+        }
+        log.clear();
         EXPECT_THAT(number(13), Pair(1, 3));
         EXPECT_THAT(log.messages(RK_WARN), Contains("Error reading file = (" + file.path() + ")"));
     }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <userenv.h>
 #include <winioctl.h>
 
 #include <gmock/gmock.h>
@@ -107,13 +108,50 @@ TEST_F(LaunchAsUser, WithNobodyLoggedOnNoPrivilegeIsTouched) {
     EXPECT_EQ(pid, 99u);
 }
 
+TEST_F(LaunchAsUser, NeedsNeitherArgumentsNorAPlaceForTheProcessId) {
+    const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+    ASSERT_EQ(LaunchProcessAsUser(child.path(), nullptr, build_settings::kSignerName, nullptr, false), RK_OK);
+    EXPECT_THAT(child.awaitReport().arguments, testing::IsEmpty());
+}
+
+TEST_F(LaunchAsUser, WithoutAnEnvironmentOrAProcessNothingStarts) {
+    const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
+    uint32_t pid = 99;
+    {
+        const IMPORT_SWAP(CreateEnvironmentBlock) noEnvironment{[](auto...) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }};
+        EXPECT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_FAILED);
+    }
+    {
+        const IMPORT_SWAP(CreateProcessAsUserW) refused{[](auto...) {
+            SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+            return FALSE;
+        }};
+        EXPECT_EQ(LaunchProcessAsUser(child.path(), "", build_settings::kSignerName, &pid, true), RK_FAILED);
+    }
+    EXPECT_EQ(pid, 99u);
+    EXPECT_TRUE(log.has(RK_ERROR, "Failed to create the environment block"));
+    EXPECT_TRUE(log.has(RK_ERROR, "Error while calling CreateProcessAsUser 522"));
+}
+
 TEST_F(LaunchAsUser, ALineThatDoesNotFitIsNotRunCut) {
     const FakeSessions sessions{{{FakeSessions::kConsole, WTSActive, L"user"}}};
     uint32_t pid = 99;
     const std::string longWord(1024, 'x');
     EXPECT_EQ(LaunchProcessAsUser(child.path(), longWord.c_str(), build_settings::kSignerName, &pid, true), RK_FAILED);
     EXPECT_EQ(LaunchProcessAsUser(child.path(), longWord.c_str(), build_settings::kSignerName, &pid, false), RK_FAILED);
+    // Nor is a line of more words than a program may have beside its name, short as they are.
+    std::string words;
+    for (int i = 0; i < 255; ++i) {
+        words += "w ";
+    }
+    EXPECT_EQ(LaunchProcessAsUser(child.path(), words.c_str(), build_settings::kSignerName, &pid, false), RK_FAILED);
     EXPECT_EQ(pid, 99u);
+    EXPECT_EQ(LaunchProcessAsUser(child.path(), words.c_str(), build_settings::kSignerName, &pid, true), RK_OK)
+        << "as one argument they fit";
+    EXPECT_EQ(child.awaitReport().pid, pid);
 }
 
 TEST(UsbStatus, TellsTheBusOfAVolume) {

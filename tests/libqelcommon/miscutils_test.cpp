@@ -61,6 +61,34 @@ TEST_F(MiscUtils, TheRedirectEncryptsWhatTheCallbackHears) {
     EXPECT_THAT(log.messages(), ElementsAre(testing::StartsWith("^"), testing::StartsWith("^")));
 }
 
+// A callback sink that hears encrypted records hears the redirect's own record again, which goes no further.
+TEST_F(MiscUtils, TheRedirectPassesARecordOnOnce) {
+    ASSERT_EQ(qel_log_init_callback(RK_WARN | RK_ENCRYPT, qel_log_redirect), RK_OK);
+    rk_log_set_file_level(RK_ENCRYPT);
+    rk_log_set_event_level(RK_ALL | RK_ENCRYPT);
+    log.clear();
+    qel_log_redirect(RK_WARN, "once");
+    EXPECT_THAT(log.messages(), ElementsAre(testing::StartsWith("^")));
+}
+
+TEST_F(MiscUtils, TheSpareFlagsKeepWhatIsSetAndTheSpareFeatureIsOff) {
+    const SpareFlag flags[] = {SpareFlag::First, SpareFlag::Second, SpareFlag::Third, SpareFlag::Fourth,
+                               SpareFlag::Fifth};
+    std::vector<bool> initial;
+    for (const SpareFlag flag : flags) {
+        initial.push_back(GetSpareFlag(flag));
+    }
+    EXPECT_THAT(initial, ElementsAre(false, false, false, false, true));
+    for (size_t i = 0; i < std::size(flags); ++i) {
+        SetSpareFlag(flags[i], !initial[i]);
+        for (size_t j = 0; j < std::size(flags); ++j) {
+            EXPECT_EQ(GetSpareFlag(flags[j]), (i == j) != initial[j]) << i << ' ' << j;
+        }
+        SetSpareFlag(flags[i], initial[i]);
+    }
+    EXPECT_FALSE(IsSpareFeatureEnabled());
+}
+
 TEST_F(MiscUtils, AFlagIsOnForExactlyOne) {
     const std::pair<std::string, bool (*)()> flags[] = {
         {"StealthMode", IsStealthMode}, {"EnableRescanButton", IsRescanButtonEnabled}, {"DisableUAC", IsUACDisabled}};

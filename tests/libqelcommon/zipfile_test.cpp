@@ -5,6 +5,7 @@
 
 #include <winioctl.h>
 
+#include <algorithm>
 #include <map>
 
 #include "libcommon/rk_path.h"
@@ -41,6 +42,64 @@ TEST_F(Zip, NoFilesGiveAnEmptyArchiveAndNoPlaceGivesNone) {
     EXPECT_EQ(ZipDirectory(logs, archive, "password"), 0);
     EXPECT_EQ(readFile(archive), kEmptyArchive);
     EXPECT_EQ(ZipDirectory(logs, folder / "missing\\out.zip", ""), 2);
+
+    // Each file needs its name in the archive.
+    const std::string file = folder.write("one.log", "1");
+    EXPECT_EQ(create_zipfile_func({file}, folder / "unnamed.zip", {}, ""), 2);
+    EXPECT_EQ(GetFileAttributesA((folder / "unnamed.zip").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Zip, AFileIsCollectedAsItself) {
+    const std::string file = folder.write("one.log", "1");
+    std::vector<std::string> files = {"kept"};
+    EXPECT_TRUE(CollectFiles(&files, file));
+    EXPECT_THAT(files, testing::ElementsAre("kept", file));
+
+    // In an archive of its own it goes by its name alone.
+    EXPECT_EQ(ZipDirectory(file, archive, ""), 0);
+    const std::string content = readFile(archive);
+    EXPECT_THAT(content, HasSubstr("one.log"));
+    std::string folderInZip = folder.path().substr(3);
+    std::ranges::replace(folderInZip, '\\', '/');
+    EXPECT_THAT(content, testing::Not(HasSubstr(folderInZip)));
+}
+
+// A folder whose listing breaks off or that cannot be told apart from its ancestors, and a file without a size.
+TEST_F(Zip, WhatWindowsCannotListOrDescribeIsReported) {
+    folder.write("logs\\a.log", "content");
+    {
+        const IMPORT_SWAP(FindNextFileW) brokenOff{[](auto...) {
+            SetLastError(ERROR_NETNAME_DELETED);
+            return FALSE;
+        }};
+        EXPECT_EQ(ZipDirectory(logs, archive, ""), 2);
+    }
+    {
+        const IMPORT_SWAP(GetFileInformationByHandle) noIdentity{[](auto...) {
+            SetLastError(ERROR_INVALID_FUNCTION);
+            return FALSE;
+        }};
+        EXPECT_EQ(ZipDirectory(logs, archive, ""), 2);
+    }
+    const IMPORT_SWAP(GetFileSizeEx) noSize{[](auto...) {
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return FALSE;
+    }};
+    EXPECT_EQ(ZipDirectory(logs, archive, ""), 2);
+    EXPECT_THAT(readFile(archive), HasSubstr("a.log")) << "its entry is there, empty";
+}
+
+// A file that fails as it is read, or ends before the size that it had when it was opened.
+TEST_F(Zip, AFileThatCannotBeReadToItsEndIsReported) {
+    folder.write("logs\\a.log", "content");
+    for (const bool fails : {true, false}) {
+        const IMPORT_SWAP(ReadFile) cut{[fails](HANDLE, void*, DWORD, DWORD* count, OVERLAPPED*) {
+            *count = 0;
+            SetLastError(ERROR_READ_FAULT);
+            return fails ? FALSE : TRUE;
+        }};
+        EXPECT_EQ(ZipDirectory(logs, archive, ""), 2) << fails;
+    }
 }
 
 TEST_F(Zip, WhatCannotBeReadIsReportedAndTheRestIsPacked) {

@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 #include <openssl/objects.h>
+#include <openssl/pem.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "librkcrypto/rk_acrypt_openssl.h"
 #include "support/log_capture.h"
@@ -86,6 +91,72 @@ TEST_F(Rsa, AKeyOfTheWrongKindIsRefused) {
     EXPECT_EQ(run(rk_acrypt_encrypt_oneshot_openssl, secret, nullptr, 4), "");
     EXPECT_THAT(log.messages(RK_WARN), ElementsAre("Failed to create RSA structure", "Failed to create RSA structure",
                                                    "Failed to create memory BIO"));
+}
+
+// Nobody is asked for a pass phrase: a key that needs one is refused.
+TEST_F(Rsa, AnEncryptedPrivateKeyIsRefused) {
+    const UniqueBio out{BIO_new(BIO_s_mem())};
+    std::string passPhrase = "secret";
+    ASSERT_EQ(PEM_write_bio_RSAPrivateKey(out.get(), keys.rsa(), EVP_aes_256_cbc(), asBuffer(passPhrase),
+                                          static_cast<int>(passPhrase.size()), nullptr, nullptr),
+              1);
+    char* text = nullptr;
+    const std::string pem(text, BIO_get_mem_data(out.get(), &text));
+    const std::string digest(32, 'd');
+    std::string signature(TestKeys::kSize, '\0');
+    uint32_t length = 0;
+    EXPECT_EQ(rk_rsa_sign_oneshot_openssl(1, asBytes(digest), 32, asBuffer(signature), &length, pem.c_str()),
+              RK_FAILED);
+    EXPECT_THAT(log.messages(RK_WARN), ElementsAre("Failed to create RSA structure"));
+}
+
+TEST_F(Rsa, ACallWithoutItsArgumentsIsRefused) {
+    std::string to(TestKeys::kSize, '-');
+    uint32_t length = 9;
+    const std::string digest(32, 'd');
+    const uint8_t* const from = asBytes(secret);
+    const uint8_t* const signature = asBytes(to);
+    const auto encrypt = [&](int flen, const uint8_t* in, uint32_t* outlen) {
+        return [=, this, &to] {
+            return rk_acrypt_encrypt_oneshot_openssl(flen, in, asBuffer(to), outlen, keys.publicPem(), 4);
+        };
+    };
+    const auto sign = [&](const uint8_t* in, uint8_t* out, uint32_t* outlen) {
+        return [=, this] { return rk_rsa_sign_oneshot_openssl(1, in, 32, out, outlen, keys.privatePem()); };
+    };
+    const auto verify = [&](const uint8_t* in, uint32_t inlen, const uint8_t* given, uint32_t givenLength,
+                            const char* pem) {
+        return [=] { return rk_rsa_verify_oneshot_openssl(1, in, inlen, given, givenLength, pem); };
+    };
+    const struct {
+        std::function<int()> call;
+        LogRecord logged;
+    } cases[] = {
+        {encrypt(-1, from, &length), {RK_WARN, "", "", "Failed to encrypt the data"}},
+        {encrypt(48, nullptr, &length), {RK_WARN, "", "", "Failed to encrypt the data"}},
+        {encrypt(48, from, nullptr), {RK_WARN, "", "", "Failed to encrypt the data"}},
+        {[&] { return rk_acrypt_decrypt_oneshot_withPublicKey(-1, from, asBuffer(to), &length, keys.publicPem(), 1); },
+         {RK_WARN, "", "", "Failed to decrypt the data"}},
+        {sign(nullptr, asBuffer(to), &length), {RK_WARN, "", "", "RSA signing failed"}},
+        {sign(asBytes(digest), nullptr, &length), {RK_WARN, "", "", "RSA signing failed"}},
+        {sign(asBytes(digest), asBuffer(to), nullptr), {RK_WARN, "", "", "RSA signing failed"}},
+        {verify(nullptr, 32, signature, 16, keys.publicPem()), {RK_ERROR, "", "", "RSA verify invalid input"}},
+        {verify(asBytes(digest), 0, signature, 16, keys.publicPem()), {RK_ERROR, "", "", "RSA verify invalid input"}},
+        {verify(asBytes(digest), 32, nullptr, 16, keys.publicPem()), {RK_ERROR, "", "", "RSA verify invalid input"}},
+        {verify(asBytes(digest), 32, signature, 0, keys.publicPem()), {RK_ERROR, "", "", "RSA verify invalid input"}},
+        {verify(asBytes(digest), 32, signature, 16, nullptr), {RK_ERROR, "", "", "RSA verify invalid input"}},
+    };
+    for (size_t row = 0; row < std::size(cases); ++row) {
+        log.clear();
+        EXPECT_EQ(cases[row].call(), RK_FAILED) << row;
+        std::vector<LogRecord> logged = log.records();
+        std::erase_if(logged, [](const LogRecord& record) { return record.level > RK_WARN; });
+        ASSERT_EQ(logged.size(), 1u) << row;
+        EXPECT_EQ(logged[0].level, cases[row].logged.level) << row;
+        EXPECT_EQ(logged[0].message, cases[row].logged.message) << row;
+        EXPECT_EQ(to, std::string(TestKeys::kSize, '-')) << row;
+        EXPECT_EQ(length, 9u) << row;
+    }
 }
 
 TEST_F(Rsa, ASignatureHoldsForItsDigestOnly) {

@@ -5,11 +5,14 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "libcommon/rk_status.h"
 #include "support/bytes.h"
 #include "support/log_capture.h"
+#include "support/no_blocks.h"
 #include "support/temp_folder.h"
 #include "support/test_keys.h"
 
@@ -98,11 +101,97 @@ TEST(Cipher, AHandleNeedsAnInitAndKeepsNothingFromTheLastOne) {
         RK_FAILED);
 }
 
-TEST(Cipher, ABufferCallWithNowhereToPutTheLengthIsRefused) {
+TEST(Cipher, ABufferCallWithoutAnyOfItsArgumentsIsRefused) {
     std::string out(64, '\0');
-    EXPECT_EQ(rk_crypt_encrypt_buffer_oneshot(0, asBytes(kKey), 32, asBytes(kIv), 16, asBytes(kPlain), kPlain.size(),
-                                              asBuffer(out), nullptr),
-              RK_FAILED);
+    int length = 0;
+    const struct {
+        const uint8_t* in;
+        int inlen;
+        uint8_t* out;
+        int* outlen;
+        uint32_t keylen;
+    } cases[] = {
+        {asBytes(kPlain), 32, asBuffer(out), nullptr, 32}, {nullptr, 32, asBuffer(out), &length, 32},
+        {asBytes(kPlain), 0, asBuffer(out), &length, 32},  {asBytes(kPlain), 32, nullptr, &length, 32},
+        {asBytes(kPlain), 32, asBuffer(out), &length, 0},
+    };
+    for (const BufferOneshot oneshot : {kEncrypt, kDecrypt}) {
+        for (const auto& [in, inlen, to, outlen, keylen] : cases) {
+            const LogCapture log;
+            EXPECT_EQ(oneshot(0, asBytes(kKey), keylen, asBytes(kIv), 16, in, inlen, to, outlen), RK_FAILED);
+            EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("invalid input"));
+        }
+    }
+    EXPECT_EQ(out, std::string(64, '\0'));
+    EXPECT_EQ(length, 0);
+}
+
+TEST(Cipher, WithoutMemoryForAHandleThereIsNone) {
+    const LogCapture log;
+    std::string out(64, '\0');
+    int length = 0;
+    {
+        const NoNextBlockOf noHandle{sizeof(rk_crypt_handle)};
+        EXPECT_EQ(rk_crypt_init(0), nullptr);
+    }
+    const NoNextBlockOf noHandle{sizeof(rk_crypt_handle)};
+    EXPECT_EQ(kEncrypt(0, asBytes(kKey), 32, asBytes(kIv), 16, asBytes(kPlain), 32, asBuffer(out), &length), RK_FAILED);
+    EXPECT_THAT(log.messages(RK_ERROR),
+                ElementsAre("memory allocation failure", "memory allocation failure", "Unable to obtain handle"));
+}
+
+// Each step says what is missing: an argument, or a part of the handle that the steps need.
+TEST(Cipher, AStepWithoutItsArgumentsOrAWholeHandleIsRefused) {
+    const UniqueResource<rk_crypt_handle*, rk_crypt_free> handle{rk_crypt_init(0)};
+    rk_crypt_handle noContext = *handle.get();
+    noContext.context = nullptr;
+    rk_crypt_handle noSteps = *handle.get();
+    noSteps.encrypt = {};
+    noSteps.decrypt = {};
+    std::string out(64, '-');
+    int length = -5;
+    uint8_t* const to = asBuffer(out);
+    const uint8_t* const key = asBytes(kKey);
+    const uint8_t* const in = asBytes(kPlain);
+    const auto steps = [&](rk_crypt_handle* h) {
+        return std::vector<std::function<int()>>{
+            [=] { return rk_crypt_encrypt_init(h, key, 32, nullptr, 0); },
+            [=, &length] { return rk_crypt_encrypt_update(h, to, &length, in, 16); },
+            [=, &length] { return rk_crypt_encrypt_final(h, to, &length); },
+            [=] { return rk_crypt_decrypt_init(h, key, 32, nullptr, 0); },
+            [=, &length] { return rk_crypt_decrypt_update(h, to, &length, in, 16); },
+            [=, &length] { return rk_crypt_decrypt_final(h, to, &length); },
+        };
+    };
+    std::vector<std::pair<std::function<int()>, const char*>> cases;
+    for (rk_crypt_handle* const h : {&noContext, &noSteps}) {
+        for (const auto& step : steps(h)) {
+            cases.emplace_back(step, "not initialized");
+        }
+    }
+    rk_crypt_handle* const h = handle.get();
+    ASSERT_EQ(rk_crypt_encrypt_init(h, key, 32, nullptr, 0), RK_OK);
+    cases.insert(cases.end(),
+                 {
+                     {[&] { return rk_crypt_decrypt_init(h, nullptr, 32, nullptr, 0); }, "invalid input"},
+                     {[&] { return rk_crypt_encrypt_update(nullptr, to, &length, in, 16); }, "invalid input"},
+                     {[&] { return rk_crypt_encrypt_update(h, to, nullptr, in, 16); }, "invalid input"},
+                     {[&] { return rk_crypt_encrypt_update(h, to, &length, nullptr, 16); }, "invalid input"},
+                     {[&] { return rk_crypt_decrypt_update(nullptr, to, &length, in, 16); }, "invalid input"},
+                     {[&] { return rk_crypt_decrypt_update(h, nullptr, &length, in, 16); }, "not initialized"},
+                     {[&] { return rk_crypt_encrypt_final(nullptr, to, &length); }, "invalid input"},
+                     {[&] { return rk_crypt_encrypt_final(h, nullptr, &length); }, "invalid input"},
+                     {[&] { return rk_crypt_decrypt_final(h, to, nullptr); }, "invalid input"},
+                     {[&] { return h->encrypt.update(nullptr, to, &length, in, 16); }, "handle data corrupt"},
+                     {[&] { return rk_crypt_free(nullptr); }, "invalid handle"},
+                 });
+    for (size_t row = 0; row < cases.size(); ++row) {
+        const LogCapture log;
+        EXPECT_EQ(cases[row].first(), RK_FAILED) << row;
+        EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(cases[row].second)) << row;
+    }
+    EXPECT_EQ(out, std::string(64, '-'));
+    EXPECT_EQ(length, -5);
 }
 
 class CipherFiles : public testing::Test {
@@ -124,6 +213,14 @@ TEST_F(CipherFiles, TheOutputIsReplacedByTheBareResult) {
     const std::string back = folder / "back";
     ASSERT_EQ(rk_crypt_decrypt_file_oneshot(0, asBytes(kKey), 32, asBytes(kIv), 16, out.c_str(), back.c_str()), RK_OK);
     EXPECT_EQ(readFile(back), content);
+
+    // Another key spoils the padding, which shows only at the end.
+    const LogCapture log;
+    const std::string otherKey(32, 'k');
+    EXPECT_EQ(rk_crypt_decrypt_file_oneshot(0, asBytes(otherKey), 32, asBytes(kIv), 16, out.c_str(), back.c_str()),
+              RK_FAILED);
+    EXPECT_THAT(log.messages(RK_ERROR),
+                ElementsAre("EVP_DecryptFinal_ex failed", "decrypting final failed", "rk_crypt_decrypt_final failed"));
 }
 
 // Descriptor 0 is the host's standard input, or the first file that a host without one opened.
@@ -147,6 +244,11 @@ TEST_F(CipherFiles, ARefusedCallDestroysNothing) {
     EXPECT_EQ(encryptFile(in, folder / ".\\IN"), RK_FAILED);
     EXPECT_EQ(encryptFile(folder / "missing", out), RK_FAILED);
     EXPECT_EQ(encryptFile(in, out, 16), RK_FAILED);
+    for (const auto& [from, to] : {std::pair{in.c_str(), static_cast<const char*>(nullptr)}, {nullptr, out.c_str()}}) {
+        const LogCapture log;
+        EXPECT_EQ(rk_crypt_decrypt_file_oneshot(0, asBytes(kKey), 32, asBytes(kIv), 16, from, to), RK_FAILED);
+        EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("invalid input"));
+    }
     EXPECT_EQ(readFile(in), content);
     EXPECT_EQ(readFile(out), std::string(9000, 'o'));
 }

@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <openssl/rand.h>
 
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "libcommon/rk_status.h"
+#include "support/log_capture.h"
+#include "support/no_blocks.h"
 #include "support/test_keys.h"
 
 namespace {
@@ -42,6 +47,42 @@ TEST(Random, AHandleDrawsIntoWhatItIsGivenAndNeedsBoth) {
     EXPECT_EQ(rk_random_buffer_oneshot(RK_RANDOM_DEFAULT, &byte, 0), RK_OK) << "nothing asked is nothing drawn";
     EXPECT_EQ(byte, 7);
     EXPECT_EQ(rk_random_buffer_oneshot(RK_RANDOM_DEFAULT, &byte, -1), RK_FAILED);
+}
+
+TEST(Random, WhatIsMissingIsSaidAndNothingIsDrawn) {
+    rk_random_handle* const handle = rk_random_init(RK_RANDOM_DEFAULT);
+    ASSERT_NE(handle, nullptr);
+    uint32_t number = 7;
+    uint8_t buffer[4] = {7, 7, 7, 7};
+    const struct {
+        std::function<int()> call;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {[&] { return rk_random_int_oneshot(0, nullptr); }, {"invalid input"}},
+        {[&] { return rk_random_buffer_oneshot(0, nullptr, 4); }, {"Invalid input"}},
+        {[&] { return handle->integer(nullptr, &number); }, {"Handle or function pointers corrupt"}},
+        {[&] { return handle->integer(handle->context, nullptr); }, {"invalid input"}},
+        {[&] { return handle->buffer(nullptr, buffer, 4); }, {"Invalid handle or function pointer"}},
+        {[&] { return rk_random_free(nullptr); }, {"invalid handle"}},
+        {[&] {
+             const NoNextBlockOf noHandle{sizeof(rk_random_handle)};
+             return rk_random_int_oneshot(0, &number);
+         },
+         {"memory allocation failure", "Unable to obtain handle"}},
+        {[&] {
+             const NoNextBlockOf noHandle{sizeof(rk_random_handle)};
+             return rk_random_buffer_oneshot(0, buffer, 4);
+         },
+         {"memory allocation failure", "Failed to obtain handle"}},
+    };
+    for (size_t row = 0; row < std::size(cases); ++row) {
+        const LogCapture log;
+        EXPECT_EQ(cases[row].call(), RK_FAILED) << row;
+        EXPECT_EQ(log.messages(RK_ERROR), cases[row].logged) << row;
+    }
+    EXPECT_EQ(number, 7u);
+    EXPECT_THAT(buffer, testing::Each(7));
+    EXPECT_EQ(rk_random_free(handle), RK_OK);
 }
 
 TEST(Random, ASourceThatFailsEitherWayIsAFailure) {

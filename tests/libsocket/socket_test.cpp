@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,10 +14,15 @@
 #include "support/built_files.h"
 #include "support/import_swap.h"
 #include "support/log_capture.h"
+#include "support/no_blocks.h"
 
 namespace {
 
+using testing::AllOf;
+using testing::Each;
 using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
 
 constexpr char kLoopback[] = "127.0.0.1";
 constexpr char kAnyPort[] = "0";
@@ -104,6 +110,7 @@ TEST_F(Sockets, ANonblockingSocketSaysTryAgain) {
     EXPECT_EQ(socket_accept(listener.get(), accepted.put()), SOCKET_E_TRY_AGAIN);
     EXPECT_FALSE(accepted);
     EXPECT_EQ(socket_recv(connection.client.get(), buffer, sizeof buffer), SOCKET_E_TRY_AGAIN);
+    EXPECT_EQ(socket_accept(listener.get(), nullptr), SOCKET_E_INVALID_PARAMETER) << "nowhere to put it";
 }
 
 TEST_F(Sockets, APortIsSharedOnlyOnRequest) {
@@ -151,12 +158,17 @@ TEST_F(Sockets, AnIpv6ConnectWithoutAHostTakesTheWildcardAddress) {
 TEST_F(Sockets, MissingArgumentsAreNeverASuccess) {
     UniqueSocket desc;
     EXPECT_EQ(socket_create(AF_INET, SOCK_RAW, desc.put()), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_create(AF_APPLETALK, SOCK_STREAM, desc.put()), SOCKET_E_INVALID_PARAMETER);
     EXPECT_EQ(socket_create_icmp(nullptr), SOCKET_E_INVALID_PARAMETER);
     EXPECT_EQ(socket_bind(nullptr, AF_INET, kLoopback, kAnyPort), SOCKET_E_INVALID_PARAMETER);
     EXPECT_EQ(socket_listen(nullptr, 1), SOCKET_E_INVALID_PARAMETER);
     EXPECT_EQ(socket_accept(nullptr, desc.put()), SOCKET_E_INVALID_PARAMETER);
     EXPECT_EQ(socket_recv(create().get(), buffer, 0), SOCKET_E_INVALID_PARAMETER);
     EXPECT_EQ(socket_send(nullptr, buffer, 1), SOCKET_E_INVALID_PARAMETER);
+    // Winsock would call these a fault.
+    const Connection connection{listening()};
+    EXPECT_EQ(socket_recv(connection.server.get(), nullptr, 1), SOCKET_E_INVALID_PARAMETER);
+    EXPECT_EQ(socket_send(connection.client.get(), nullptr, 1), SOCKET_E_INVALID_PARAMETER);
     EXPECT_EQ(socket_set_nonblocking(nullptr), SOCKET_E_GENERIC);
     EXPECT_EQ(socket_get_error(nullptr), SOCKET_E_GENERIC);
     EXPECT_EQ(socket_get_fd(nullptr), INVALID_SOCKET);
@@ -166,6 +178,61 @@ TEST_F(Sockets, MissingArgumentsAreNeverASuccess) {
     EXPECT_EQ(socket_set_reuseaddr(nullptr), SOCKET_E_ACCESS_DENIED);
     WSASetLastError(NO_ERROR);
     EXPECT_EQ(socket_set_reuseaddr(nullptr), SOCKET_E_INVALID_PARAMETER);
+}
+
+// Windows has neither of them.
+TEST_F(Sockets, NoSignalNeedsSilencingAndNoPeerHasCredentials) {
+    const Connection connection{listening()};
+    EXPECT_EQ(socket_set_nosigpipe(connection.client.get()), SOCKET_OK);
+    EXPECT_EQ(socket_get_peer_credentials(connection.server.get()), SOCKET_E_GENERIC);
+}
+
+TEST_F(Sockets, WithoutMemoryForADescriptorNoSocketIsMadeOrTaken) {
+    const UniqueSocket listener = listening();
+    const UniqueSocket client = create();
+    ASSERT_EQ(socket_connect(client.get(), AF_INET, kLoopback, portOf(listener).c_str()), SOCKET_OK);
+    UniqueSocket desc;
+    {
+        const NoNextBlockOf noDescriptor{sizeof(socket_desc)};
+        EXPECT_EQ(socket_create(AF_INET, SOCK_STREAM, desc.put()), SOCKET_E_GENERIC);
+    }
+    {
+        const NoNextBlockOf noDescriptor{sizeof(socket_desc)};
+        EXPECT_EQ(socket_accept(listener.get(), desc.put()), SOCKET_E_GENERIC);
+    }
+    EXPECT_FALSE(desc);
+    EXPECT_EQ(socket_accept(listener.get(), desc.put()), SOCKET_OK) << "the connection still waits";
+}
+
+// A descriptor that could answer for another kind of socket must not, and what is missing is no port.
+TEST_F(Sockets, ThePortQueriesAnswerOnlyForAnOpenTcpSocketOverIpv4) {
+    const UniqueSocket open = bound();
+    socket_desc noSocket{.socket = INVALID_SOCKET, .family = AF_INET, .type = SOCK_STREAM, .address = {}};
+    socket_desc ipv6{.socket = socket_get_fd(open.get()), .family = AF_INET6, .type = SOCK_STREAM, .address = {}};
+    const struct {
+        const socket_desc* desc;
+        bool hasInfo, hasPort;
+        const char* logged;
+    } cases[] = {
+        {nullptr, true, true, "Invalid input parameter"},
+        {open.get(), true, false, "Invalid input parameter"},
+        {open.get(), false, true, "Invalid input parameter"},
+        {&noSocket, true, true, "Invalid socket_desc"},
+        {&ipv6, true, true, "Unsupported peer socket family (23)"},
+    };
+    for (const auto& [desc, hasInfo, hasPort, logged] : cases) {
+        socket_peer_process_info info{};
+        uint16_t port = 0;
+        const LogCapture log;
+        if (hasInfo) {
+            EXPECT_EQ(socket_get_local_port(desc, hasPort ? &port : nullptr), SOCKET_E_INVALID_PARAMETER) << logged;
+        }
+        EXPECT_EQ(socket_get_peer_process_info(desc, hasInfo ? &info : nullptr, hasPort ? &port : nullptr),
+                  SOCKET_E_INVALID_PARAMETER)
+            << logged;
+        EXPECT_THAT(log.messages(RK_ERROR), AllOf(SizeIs(hasInfo ? 2 : 1), Each(std::string{logged})));
+        EXPECT_EQ(port, 0);
+    }
 }
 
 TEST_F(Sockets, OnlyABoundTcpSocketHasALocalPort) {
@@ -296,6 +363,61 @@ TEST_F(Sockets, WithoutATcpConnectionThereIsNoPeer) {
     EXPECT_EQ(socket_get_peer_process_info(bound().get(), &peer, &port), SOCKET_E_GENERIC);
     EXPECT_THAT(log.messages(RK_ERROR),
                 ElementsAre("Expected peer socket(TCP)", "failed to find the peer process on tcp port 0"));
+}
+
+// What a table function answers to the query of its size and then to each read. It grows by a row before each.
+DWORD g_sizeAnswer = ERROR_INSUFFICIENT_BUFFER;
+DWORD g_readAnswer = NO_ERROR;
+constexpr DWORD kFirstSize = 0x1235;
+
+DWORD WINAPI tableThatCannotBeRead(void* out, DWORD* size, BOOL, ULONG, TCP_TABLE_CLASS, ULONG) {
+    *size = out == nullptr ? kFirstSize : *size + sizeof(MIB_TCPROW_OWNER_PID);
+    return out == nullptr ? g_sizeAnswer : g_readAnswer;
+}
+
+TEST_F(Sockets, WithoutATableOfConnectionsThereIsNoPeer) {
+    const UniqueSocket client = create();
+    {
+        const IMPORT_SWAP(connect) connected{[](auto...) { return 0; }};
+        ASSERT_EQ(socket_connect(client.get(), AF_INET, kLoopback, "80"), SOCKET_OK);
+    }
+    const struct {
+        DWORD sizeAnswer, readAnswer;
+        bool hasTable;
+        size_t unavailableBlock;
+        const char* logged;
+    } cases[] = {
+        {0, 0, false, 0, "failed to find the peer process on tcp port 20480"},
+        {ERROR_NOT_SUPPORTED, 0, true, 0, "getExtendedTcpTable failed with result 50"},
+        {ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER, true, 0, "getExtendedTcpTable failed with result 87"},
+        // It goes on growing.
+        {ERROR_INSUFFICIENT_BUFFER, ERROR_INSUFFICIENT_BUFFER, true, 0, "getExtendedTcpTable failed with result 122"},
+        {ERROR_INSUFFICIENT_BUFFER, NO_ERROR, true, 4 * kFirstSize, nullptr},
+    };
+    for (const auto& [sizeAnswer, readAnswer, hasTable, unavailableBlock, logged] : cases) {
+        g_sizeAnswer = sizeAnswer;
+        g_readAnswer = readAnswer;
+        const IMPORT_SWAP(GetProcAddress) lookUp{[hasTable](HMODULE, std::string_view name) {
+            return hasTable && name == "GetExtendedTcpTable" ? functionCast<FARPROC>(tableThatCannotBeRead) : nullptr;
+        }};
+        const LogCapture log;
+        socket_peer_process_info peer{};
+        uint16_t port = 0;
+        {
+            std::optional<NoNextBlockOf> noTable;
+            if (unavailableBlock != 0) {
+                noTable.emplace(unavailableBlock);
+            }
+            EXPECT_EQ(socket_get_peer_process_info(client.get(), &peer, &port), SOCKET_E_GENERIC) << sizeAnswer;
+        }
+        if (logged != nullptr) {
+            EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(logged));
+        } else {
+            EXPECT_THAT(log.messages(RK_ERROR), IsEmpty());
+        }
+        EXPECT_EQ(peer.pid, 0u);
+        EXPECT_EQ(port, 0);
+    }
 }
 
 TEST(SocketStartUp, AnotherWinsockVersionIsGivenBack) {

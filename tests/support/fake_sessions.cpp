@@ -54,11 +54,11 @@ BOOL FakeSessions::enumerate(WTS_SESSION_INFOW** list, DWORD* count) {
 
 BOOL FakeSessions::query(DWORD id, WTS_INFO_CLASS what, wchar_t** block, DWORD* size) {
     const FakeSession* const session = find(id);
-    if (session == nullptr) {
+    const bool name = what == WTSUserName;
+    if (session == nullptr || (name && session->nameHidden)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    const bool name = what == WTSUserName;
     *size = static_cast<DWORD>(name ? (session->user.size() + 1) * sizeof(wchar_t) : sizeof *session->state);
     *block = static_cast<wchar_t*>(name ? newBlock(session->user.c_str(), *size) : newBlock(&*session->state, *size));
     return TRUE;

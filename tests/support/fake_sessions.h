@@ -16,6 +16,7 @@ struct FakeSession {
     DWORD id;
     std::optional<WTS_CONNECTSTATE_CLASS> state;  // Without one, every question about the session fails.
     std::wstring user = {};                       // Without one the session gives no token.
+    bool nameHidden = false;                      // The user's name cannot be asked for.
 };
 
 // The terminal sessions that the test program sees, since Wine has none. A user's token is one of

@@ -8,6 +8,7 @@
 
 #ifdef _WIN32
 #include "support/crt_heap.h"
+#include "support/no_blocks.h"
 #endif
 
 namespace {
@@ -84,7 +85,37 @@ TEST(XmlMap, ParsingAgainReplacesOnlyWhatTheHandleOwns) {
     EXPECT_EQ(map.getChild("S").getValue("N"), "1");
 }
 
+// A moved handle takes its map along, owned or borrowed, and gives back only one that it owns.
+TEST(XmlMap, AMovedHandleTakesItsMapAlong) {
+    auto parsed = std::make_unique<XmlMapHandle>("<cfg><S><N>1</N></S></cfg>");
+    const XmlMapHandle owner{std::move(*parsed)};
 #ifdef _WIN32
+    const int64_t before = heapInUse();
+    parsed.reset();
+    EXPECT_LT(before - heapInUse(), static_cast<int64_t>(sizeof(XmlMap))) << "the moved-from handle gave back the map";
+#endif
+    {
+        XmlMapHandle child = owner.getChild("S");
+        const XmlMapHandle moved{std::move(child)};
+        EXPECT_EQ(moved.getValue("N"), "1");
+    }
+    EXPECT_EQ(owner.getChild("S").getValue("N"), "1");
+}
+
+#ifdef _WIN32
+TEST(XmlMap, WithoutMemoryForTheMapTheParseFailsAndTheOldMapStays) {
+    XmlMapHandle map{"<cfg><Old>1</Old></cfg>"};
+    try {
+        const NoNextBlockOf noMap{sizeof(XmlMap)};
+        map.parse("<cfg><New>2</New></cfg>");
+        ADD_FAILURE() << "parsed";
+    } catch (const XmlMapException& failure) {
+        EXPECT_EQ(failure.m_code, XmlMapException::kNoMemory);
+        EXPECT_EQ(failure.m_text, "Memory failure in creating new XmlMap Object");
+    }
+    EXPECT_EQ(map.getValue("Old"), "1");
+}
+
 // The configuration is read again at every query, in the host's process, for as long as it runs. (Under the
 // sanitizers the leak checker watches the same.)
 TEST(XmlMap, AHandleGivesBackTheMapThatItParsed) {
@@ -107,6 +138,8 @@ TEST(XmlMap, MalformedDocumentsAreParseErrors) {
         EXPECT_THAT(parseFailure(text), StartsWith("parse error Error")) << text;
     }
     EXPECT_EQ(parseFailure("<?xml version='1.0'?>"), "parse error Null element");
+    EXPECT_THAT(failureOf([] { XmlMapHandle{static_cast<const char*>(nullptr)}; }), StartsWith("parse error "))
+        << "no text at all";
     EXPECT_EQ(parseFailure("<!-- only -->"), "parse error Null element");
 }
 
@@ -143,6 +176,7 @@ TEST(XmlMap, DeepNestingFailsHoweverItIsDisguised) {
         {"\xEF\xBB\xBF", "<a>\xC3</a>"},
         {"<?xml version='1.0' encoding='utf-8'?>", "<a b='\xC3'/>'>"},
         {"<?xml version='1.0'?>", "<a b='\xC3'/>'>"},
+        {"<?xml version='1.0' encoding='UTF8'?>", "<a b='\xC3'/>'>"},
         {"<?xml version='1.0' encoding='latin1'?>", "\xC3<a>"},
     };
     for (const auto& [prolog, level] : cases) {
