@@ -123,6 +123,16 @@ TEST(Libraries, AVerifiedLibraryCannotBeSwappedBeforeItIsLoaded) {
 TEST(Libraries, ASystemLibraryIsNeverTakenFromTheProgramsFolder) {
     EXPECT_EQ(rk_dl_load_system(kUnsignedLibrary), nullptr);
     EXPECT_EQ(rk_dl_load_system(nullptr), nullptr);
+    // Without the system folder's whole path nothing is tried, not even the root of the current drive.
+    for (const UINT answer : {0u, UINT{MAX_PATH}}) {
+        const LogCapture log;
+        const IMPORT_SWAP(GetSystemDirectoryW) unknown{[&](wchar_t* folder, UINT) {
+            folder[0] = L'\0';
+            return answer;
+        }};
+        EXPECT_EQ(rk_dl_load_system("kernel32.dll"), nullptr) << answer;
+        EXPECT_THAT(log.records(), testing::IsEmpty()) << answer;
+    }
 }
 
 std::vector<std::wstring> g_steps;

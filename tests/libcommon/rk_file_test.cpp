@@ -7,6 +7,7 @@
 #include <sys/utime.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
@@ -191,6 +192,23 @@ TEST_F(File, ReadOnlyIsSeenAndCleared) {
     EXPECT_EQ(rk_file_is_read_only(src.c_str()), RK_YES);
     EXPECT_EQ(rk_file_clear_read_only(src.c_str()), RK_OK);
     EXPECT_EQ(rk_file_is_read_only(src.c_str()), RK_NO);
+
+    // To Windows no attributes at all would mean no change, so a file that is read-only and nothing else is
+    // made normal. Wine gives every file the archive bit besides, so the file's information says what Windows
+    // says of such a file.
+    SetFileAttributesA(src.c_str(), FILE_ATTRIBUTE_READONLY);
+    const IMPORT_SWAP(GetFileInformationByHandle) readOnlyAlone{[](HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+        const BOOL result = IMPORT_SWAP(GetFileInformationByHandle)::real(file, info);
+        info->dwFileAttributes = FILE_ATTRIBUTE_READONLY;
+        return result;
+    }};
+    std::vector<DWORD> set;
+    const IMPORT_SWAP(SetFileAttributesA) spy{[&](const char* path, DWORD attributes) {
+        set.push_back(attributes);
+        return IMPORT_SWAP(SetFileAttributesA)::real(path, attributes);
+    }};
+    EXPECT_EQ(rk_file_clear_read_only(src.c_str()), RK_OK);
+    EXPECT_THAT(set, ElementsAre(DWORD{FILE_ATTRIBUTE_NORMAL}));
 }
 
 TEST_F(File, TheVersionHasFourNumbersAndIsAlwaysTerminated) {
