@@ -74,7 +74,7 @@ int socket_get_peer_process_info_impl(const sockaddr_in& peer, const std::option
         pid = ownerOf(peer, own, *table.get());
     }
     if (pid == RK_NO_PID) {
-        RK_LOG(RK_ERROR, "failed to find the peer process on tcp port %d", peer.sin_port);
+        RK_LOG(RK_ERROR, "failed to find the peer process on tcp port %d", static_cast<int>(ntohs(peer.sin_port)));
         return SOCKET_E_GENERIC;
     }
 

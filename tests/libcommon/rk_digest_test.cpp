@@ -106,6 +106,12 @@ TEST(Digest, AResultNeedsItsPlaceAndItsRoom) {
     EXPECT_EQ(crc, 1u);
     rk_md5_init(nullptr);
     rk_md5_update(nullptr, "abc", 3);
+    // Bytes that are not there leave the context as it was: it still digests nothing.
+    rk_md5_context context;
+    rk_md5_init(&context);
+    rk_md5_update(&context, nullptr, 3);
+    rk_md5_final(digest, &context);
+    EXPECT_EQ(taken(rk_hex_string(digest, sizeof digest, "")), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(Hex, SeparatorsStandBetweenTheBytes) {

@@ -387,7 +387,7 @@ TEST_F(Sockets, WithoutATableOfConnectionsThereIsNoPeer) {
         size_t unavailableBlock;
         const char* logged;
     } cases[] = {
-        {0, 0, false, 0, "failed to find the peer process on tcp port 20480"},
+        {0, 0, false, 0, "failed to find the peer process on tcp port 80"},
         {ERROR_NOT_SUPPORTED, 0, true, 0, "getExtendedTcpTable failed with result 50"},
         {ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER, true, 0, "getExtendedTcpTable failed with result 87"},
         // It goes on growing.
