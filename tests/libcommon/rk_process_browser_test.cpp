@@ -4,6 +4,7 @@
 #include "libcommon/rk_process.h"
 #include "libcommon/rk_status.h"
 #include "support/default_browser.h"
+#include "support/list_ends.h"
 #include "support/log_capture.h"
 #include "support/test_child.h"
 
@@ -100,7 +101,7 @@ TEST_F(Browser, WithoutAChoiceTheHandlerOfHttpIsTheLastResort) {
 
     browser.choose(child.folder() + "\\uninstalled.exe");
     EXPECT_EQ(open("http://a"), RK_FAILED);
-    EXPECT_EQ(log.messages().back(), "rk_launch_process failed");
+    EXPECT_EQ(lastOf(log.messages()), "rk_launch_process failed");
     EXPECT_EQ(rk_launch_default_browser(nullptr, 0), RK_FAILED);
 }
 

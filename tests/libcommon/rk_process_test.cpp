@@ -11,6 +11,7 @@
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
 #include "support/crt_heap.h"
+#include "support/list_ends.h"
 #include "support/log_capture.h"
 #include "support/test_child.h"
 #include "support/wait.h"
@@ -376,7 +377,7 @@ TEST_F(ProcessTree, ChildrenDieBeforeTheirParent) {
     EXPECT_EQ(offspring.awaitExitCode(), kKilled);
     EXPECT_EQ(parent.awaitExitCode(), kKilled);
     EXPECT_THAT(log.messages(), Contains("Killing process with pid " + std::to_string(offspring.pid)));
-    EXPECT_EQ(log.messages().back(), "Killing process with pid " + std::to_string(parent.pid));
+    EXPECT_EQ(lastOf(log.messages()), "Killing process with pid " + std::to_string(parent.pid));
 }
 
 // Windows dates a process by the clock's tick, so a child started at once has its parent's time.

@@ -11,6 +11,7 @@
 #include "support/current_directory.h"
 #include "support/fake_machine.h"
 #include "support/fake_sessions.h"
+#include "support/list_ends.h"
 #include "support/log_capture.h"
 #include "support/own_process.h"
 #include "support/shell_folders.h"
@@ -56,7 +57,7 @@ TEST_F(InstalledModule, TheTypeChoosesTheRoot) {
         return FALSE;
     }};
     EXPECT_EQ(StoragePath::GetRootPath(2), "");
-    EXPECT_EQ(log.records().back(), error("GetModulePath", "GetModuleHandle returned 126\n"));
+    EXPECT_EQ(lastOf(log.records()), error("GetModulePath", "GetModuleHandle returned 126\n"));
 }
 
 TEST_F(InstalledModule, VorlaneLiesBesideItInTheProgramLocation) {
@@ -146,7 +147,7 @@ TEST(Storage, WithoutALoggedOnUserAServiceHasNone) {
     const FakeSessions nobody{{}};
     EXPECT_EQ(StoragePath::GetUserDataPathWithFileNameFromService("f"), "");
     EXPECT_THAT(log.messages(RK_ERROR), ElementsAre(StartsWith("Failed to get the user token: "), testing::_));
-    EXPECT_EQ(log.records().back(),
+    EXPECT_EQ(lastOf(log.records()),
               error("GetUserDataPathWithFileNameFromService", "Couldn't retrieve user directory path"));
 }
 

@@ -170,11 +170,12 @@ TEST_F(MiscUtils, TheComplianceModulesVersionComesFromItsManifest) {
         EXPECT_EQ(GetInstalledComplianceModuleVersion(), version);
         EXPECT_EQ(IsComplianceModuleVersion3(), version == "3.1.2");
     }
+    log.clear();
     writeFile(path,
               "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<vpn>\r\n"
               "  <file version=\"3.4\"/>\r\n</vpn>\r\n");
     EXPECT_EQ(GetInstalledComplianceModuleVersion(), "3.4");
-    EXPECT_EQ(log.messages(RK_DEBUG).back(), "The Vorlane module version is 3.4");
+    EXPECT_THAT(log.messages(RK_DEBUG), ElementsAre("The Vorlane module version is 3.4"));
 }
 
 }  // namespace

@@ -2,16 +2,45 @@
 # unless each of the filter's patterns chose a test that passed.
 # GoogleTest ends with 0 when its filter chooses no test, or when the tests that it chooses skip: the run of
 # a zone for a test that has been renamed since would pass without checking anything. So the names of the
-# tests that passed are read from what the program reports.
+# tests that passed are read from the program's XML report. What it prints depends on settings that a
+# developer may keep in the environment, such as GTEST_BRIEF, which leaves out the lines of the tests that
+# passed; the report's path is given on the command line, which outweighs GTEST_OUTPUT.
 set -uo pipefail
 
 filter=$1
-output=$("${@:2}" --gtest_color=no --gtest_filter="$filter")
+report=$(mktemp -d zoned.XXXXXX) || exit
+trap 'rm -rf "$report"' EXIT
+# A relative path, so that it means the same folder to a Windows program as to this script.
+"${@:2}" --gtest_filter="$filter" --gtest_output="xml:$report/tests.xml"
 status=$?
-printf '%s\n' "$output"
 ((status == 0)) || exit "$status"
+[[ -s $report/tests.xml ]] || {
+    echo "run_zoned.sh: the program wrote no report of its tests" >&2
+    exit 1
+}
 
-mapfile -t passed < <(tr -d '\r' <<<"$output" | sed -En 's/^\[       OK \] ([^ ]+).*/\1/p')
+# A test passed when it ran, was not skipped and has no failure. GoogleTest writes each <testcase> on a line of
+# its own, closed on that line when it holds nothing, and each failure as a <failure> element inside it.
+mapfile -t passed < <(tr -d '\r' <"$report/tests.xml" | awk '
+    function attribute(line, key) {
+        return match(line, " " key "=\"[^\"]*\"") ? substr(line, RSTART + length(key) + 3, RLENGTH - length(key) - 4) : ""
+    }
+    function close_case() {
+        if (current != "" && !failed) print current
+        current = ""
+    }
+    /<testcase / {
+        close_case()
+        if (attribute($0, "status") == "run" && attribute($0, "result") == "completed") {
+            current = attribute($0, "classname") "." attribute($0, "name")
+        }
+        failed = 0
+        if ($0 ~ /\/>[[:space:]]*$/) close_case()
+        next
+    }
+    /<failure/ { failed = 1 }
+    /<\/testcase>/ { close_case() }
+')
 IFS=: read -ra patterns <<<"$filter"
 for pattern in "${patterns[@]}"; do
     found=0

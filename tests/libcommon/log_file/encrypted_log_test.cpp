@@ -8,6 +8,7 @@
 #include "libcommon/log_file/log_file_fixture.h"
 #include "libcommon/rk_log_context.h"
 #include "libcommon/rk_status.h"
+#include "support/list_ends.h"
 #include "support/test_keys.h"
 #include "support/wait.h"
 
@@ -95,7 +96,7 @@ TEST_F(EncryptedLog, TheKeyLineComesFirstAndACutRecordKeepsItsTerminator) {
     EXPECT_THAT(linesOf(path), ElementsAre(EndsWith("\"/>"), "^", StartsWith("^"), testing::SizeIs(1 + 5484)));
     const Lines records = recordsIn(path);
     EXPECT_THAT(records, ElementsAre(EndsWith("Level: info :short"), testing::SizeIs(4096)));
-    EXPECT_EQ(records.back().back(), '\0');
+    EXPECT_EQ(lastOf(lastOf(records)), '\0');
 }
 
 // Each sink hands its record over alone: a plain one comes back as it is, one to seal as a line of its

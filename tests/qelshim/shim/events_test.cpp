@@ -2,6 +2,7 @@
 
 #include "libcommon/ansi_text.h"
 #include "shim_fixture.h"
+#include "support/list_ends.h"
 #include "support/wait.h"
 
 namespace {
@@ -121,7 +122,8 @@ TEST_F(Clicks, EachHandlerNameHasItsCodeAndItsMessage) {
         each.setUp();
         host.take();
         EXPECT_EQ(shim.EventNotification(each.event.c_str()), each.result) << each.event;
-        EXPECT_EQ(host.take().front(), mirror("apilog", "<eventnotification id='" + std::to_string(each.code) + "'/>"));
+        EXPECT_EQ(firstOf(host.take()),
+                  mirror("apilog", "<eventnotification id='" + std::to_string(each.code) + "'/>"));
         // What it sends arrives ahead of what the next press sends.
         press("close_btn");
         if (each.packet) {
@@ -342,9 +344,9 @@ TEST_F(Clicks, AnsweringSendsTheButtonsValueAndClosesThePopup) {
     for (const auto& each : cases) {
         call(&IQelApiCB::PopupNotification, popupRequest(each.style, "?", {{5, "A"}, {6, "B"}, {7, "C"}}));
         const std::vector<std::string> screens = send(each.event);
-        EXPECT_EQ(screens.front(), disposed(each.closes));
+        EXPECT_EQ(firstOf(screens), disposed(each.closes));
         if (each.statistic != nullptr) {
-            EXPECT_THAT(screens.back(),
+            EXPECT_THAT(lastOf(screens),
                         HasSubstr(listRow("stat_id_acceptable_usage_policy", {"[476]", each.statistic})));
         }
         EXPECT_EQ(agent->nextPacket(), (AgentPacket{MSG_US_POPUP_REPLY, each.body}));
@@ -363,7 +365,7 @@ TEST_F(Clicks, AButtonWithoutAValueAnswersZeroAndAnEmptyPathNothing) {
     call(&IQelApiCB::PopupNotification, popupRequest(13, "?", {{5, "A"}}));
     EXPECT_THAT(press("qel_popup_1_btn"), IsEmpty());
     EXPECT_EQ(shim.EventNotification(pressOn("qel_popup_1_btn").c_str()), 0);
-    EXPECT_EQ(host.take().back(), mirror("eventlog", "<sendaction event='popupreply' id='0' step='-1' str=''/>"));
+    EXPECT_EQ(lastOf(host.take()), mirror("eventlog", "<sendaction event='popupreply' id='0' step='-1' str=''/>"));
     EXPECT_EQ(agent->nextBody(), bytes("55 03 05000000 03 ffffffff 21 00000000"));
     EXPECT_EQ(agent->nextBody(), bytes("55 03 00000000 03 ffffffff 21 00000000"));
 
@@ -457,7 +459,7 @@ TEST_F(Clicks, EveryControlOfAPreferenceEventIsSent) {
 
     EXPECT_EQ(agent->nextPacket(), (AgentPacket{MSG_US_PREFERENCE_ACTION, bytes("57 21 01000000 61 03 01000000")}));
     EXPECT_EQ(agent->nextBody(), bytes("57 21 01000000 62 03 00000000"));
-    EXPECT_EQ(host.take().back(), mirror("eventlog", "<sendaction event='preference' id='b' checked='0'/>"));
+    EXPECT_EQ(lastOf(host.take()), mirror("eventlog", "<sendaction event='preference' id='b' checked='0'/>"));
     EXPECT_TRUE(log.has(RK_ERROR, "Unexpected missing id for preference event"));
 }
 

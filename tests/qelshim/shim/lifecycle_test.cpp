@@ -8,6 +8,7 @@
 
 #include "libcommon/scoped.h"
 #include "shim_fixture.h"
+#include "support/list_ends.h"
 #include "support/wait.h"
 
 namespace {
@@ -69,7 +70,9 @@ TEST_F(Lifecycle, ThePluginTellsWhatItIs) {
     // then fails the copy, there is no text.
     struct Sparing final : HostStringTable {
         int32_t copied = 0;
+        int calls = 0;
         int32_t GetString(uint32_t, char* text, uint32_t* room) override {
+            ++calls;
             *room = 9;
             return text == nullptr ? -3 : (std::memcpy(text, "abc", 3), copied);
         }
@@ -84,11 +87,15 @@ TEST_F(Lifecycle, ThePluginTellsWhatItIs) {
     EXPECT_STREQ(buffer, "");
 
     // A host may free its table as soon as Unregister returns, and the name may be asked at any time.
+    // The table would give "abc" again, so a name of its own would show that it is still asked.
+    sparing.copied = 0;
     shim.Unregister();
+    const int callsBefore = sparing.calls;
     EXPECT_EQ(shim.GetModuleName(nullptr, &size), -3);
     EXPECT_EQ(size, 1u);
     EXPECT_EQ(shim.GetModuleName(buffer, &size), 0);
     EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(sparing.calls, callsBefore);
 }
 
 TEST_F(Lifecycle, StartShowsTheLayoutAndStopDetaches) {
@@ -99,7 +106,7 @@ TEST_F(Lifecycle, StartShowsTheLayoutAndStopDetaches) {
 
     // A second Start is refused on the screen too, but the connection goes on.
     EXPECT_EQ(shim.Start(), -10);
-    EXPECT_EQ(host.take().back(), kFailureTile);
+    EXPECT_EQ(lastOf(host.take()), kFailureTile);
     agent->send(MSG_SU_POPUP, popupRequest(0, "still there", {{1, "A"}}));
     EXPECT_TRUE(host.waitFor("qel_popup_header"));
 
@@ -113,8 +120,8 @@ TEST_F(Lifecycle, StartShowsTheLayoutAndStopDetaches) {
     EXPECT_THAT(host.take(), Contains(tile("Neutral", "[443]", "[444]")));
     EXPECT_THAT(screensOf(&IQelApiCB::PopupNotification, popupRequest(0, "new", {{1, "A"}})), testing::SizeIs(1));
     EXPECT_EQ(shim.Start(), -10);
-    EXPECT_EQ(host.take().back(), tile("Error", "[445]", "[446]",
-                                       button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn)));
+    EXPECT_EQ(lastOf(host.take()), tile("Error", "[445]", "[446]",
+                                        button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn)));
 }
 
 // While the agent stays away, the transport tries again every few seconds, but the host hears of each change
@@ -171,7 +178,7 @@ TEST_F(Lifecycle, AStartThatFailsShowsItAndCanBeTriedAgain) {
         const IMPORT_SWAP(CreateThread) noThreads{[](auto...) { return nullptr; }};
         EXPECT_EQ(shim.Start(), -1);
     }
-    EXPECT_EQ(host.take().back(), kFailureTile);
+    EXPECT_EQ(lastOf(host.take()), kFailureTile);
     EXPECT_TRUE(log.has(RK_ERROR, "Failed to start QELAPI plugin."));
     EXPECT_EQ(shim.EventNotification(pressOn("help_tile_btn").c_str()), -6);
     // Nothing of the failed start is left to stop.
@@ -186,8 +193,8 @@ TEST_F(Lifecycle, AStartThatFailsShowsItAndCanBeTriedAgain) {
         const IMPORT_SWAP(CreateMutexW) noLog{[](auto...) { return nullptr; }};
         EXPECT_EQ(shim.Start(), -1);
     }
-    EXPECT_EQ(host.take().back(), tile("Error", "[445]", "[446]",
-                                       button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn)));
+    EXPECT_EQ(lastOf(host.take()), tile("Error", "[445]", "[446]",
+                                        button("save_report_btn", "[487]", kOn) + button("quit_btn", "[485]", kOn)));
     start();
 }
 
@@ -247,7 +254,7 @@ TEST_F(Lifecycle, StopFromInsideANoticeEndsThatCallbackToo) {
 
     // This waits for the callback to end.
     shim.EventNotification("");
-    EXPECT_EQ(host.take().back(), FakeHost::kDetached);
+    EXPECT_EQ(lastOf(host.take()), FakeHost::kDetached);
     start();
 }
 
@@ -268,7 +275,7 @@ TEST_F(Lifecycle, EveryWayOfStoppingReturnsDuringAFloodAndEndsTheCallbacks) {
         } else {
             plugin.reset();
         }
-        EXPECT_EQ(host.take().back(), round % 3 == 2 ? kStopMirror : FakeHost::kDetached);
+        EXPECT_EQ(lastOf(host.take()), round % 3 == 2 ? kStopMirror : FakeHost::kDetached);
         flood.join();
         EXPECT_THAT(host.take(), IsEmpty());
     }

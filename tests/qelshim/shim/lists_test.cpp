@@ -1,4 +1,5 @@
 #include "shim_fixture.h"
+#include "support/list_ends.h"
 
 namespace {
 
@@ -74,30 +75,30 @@ TEST_F(Requirements, AStepMakesItsRowActive) {
 
     const std::vector<std::string> manual = status({.Status = 1, .StepNumber = 10});
     EXPECT_THAT(manual, Not(Contains(window("show='true'"))));
-    EXPECT_THAT(manual.back(), HasSubstr(panel("A   ([431])", "a") + label("rem_req_active_action", "[432]", kOn) +
-                                         button("rem_req_active_skip_btn", "[436]", kOff) +
-                                         button("rem_req_active_start_btn", "[434]", kOff) + box + "'0'"));
+    EXPECT_THAT(lastOf(manual), HasSubstr(panel("A   ([431])", "a") + label("rem_req_active_action", "[432]", kOn) +
+                                          button("rem_req_active_skip_btn", "[436]", kOff) +
+                                          button("rem_req_active_start_btn", "[434]", kOff) + box + "'0'"));
 
     const std::vector<std::string> automatic = status({.Status = 2, .StepNumber = 20});
-    EXPECT_EQ(automatic.front(), window("show='true'"));
-    EXPECT_THAT(automatic.back(),
+    EXPECT_EQ(firstOf(automatic), window("show='true'"));
+    EXPECT_THAT(lastOf(automatic),
                 HasSubstr(panel("B   ([430])", "b") + button("rem_req_active_start_btn", "[434]", kGrey) +
                           button("rem_req_active_skip_btn", "[436]", kGrey) +
                           label("rem_req_active_action", "[433]", kOff) + box + "'1'"));
     for (const auto& [number, state] : {std::pair{3, kGrey}, {1, kOn}}) {
-        EXPECT_THAT(status({.Status = number, .StepNumber = 20}).back(),
+        EXPECT_THAT(lastOf(status({.Status = number, .StepNumber = 20})),
                     HasSubstr(button("rem_req_active_start_btn", "[434]", state) +
                               button("rem_req_active_skip_btn", "[436]", state)));
     }
 
     EXPECT_THAT(
-        status({.Status = 1, .StepNumber = 30}).back(),
+        lastOf(status({.Status = 1, .StepNumber = 30})),
         HasSubstr(button("rem_req_active_start_btn", "[434]", kOn) + button("rem_req_active_skip_btn", "[436]", kOff)));
     for (const StepStatusMsg& noNews : {StepStatusMsg{.Status = 1, .StepNumber = 30},
                                         {.Status = 10, .StepNumber = 30},
                                         {.Status = 11, .StepNumber = 30},
                                         {.Status = 1, .StepNumber = 99}}) {
-        EXPECT_THAT(status(noNews).back(), Not(HasSubstr("rem_req_list_items")));
+        EXPECT_THAT(lastOf(status(noNews)), Not(HasSubstr("rem_req_list_items")));
     }
 }
 
@@ -116,7 +117,7 @@ TEST_F(Requirements, EachStepStatusHasItsGlyphAndText) {
     };
     for (const auto& [number, glyph, text, summary] : cases) {
         EXPECT_THAT(
-            status({.Status = number, .StepNumber = 10}).back(),
+            lastOf(status({.Status = number, .StepNumber = 10})),
             HasSubstr(listRow("0", {"1", glyph, "A", text}) + listRow("2", {"3", "O", "C", "[439]"}) +
                       "</listgroup><listgroup id='1'><listrowcolumn label='[430]'/>" +
                       listRow("1", {"2", "!", "B", "[430] ([433])"}) + "</listgroup></outlinelistbox>" + summary));
@@ -125,7 +126,7 @@ TEST_F(Requirements, EachStepStatusHasItsGlyphAndText) {
     const std::tuple<int32_t, const char*, const char*> optional[] = {
         {1, "!", "[441]"}, {2, "@", "[440]"}, {7, "!", "[430] ([433])"}};
     for (const auto& [number, glyph, text] : optional) {
-        EXPECT_THAT(status({.Status = number, .StepNumber = 20}).back(),
+        EXPECT_THAT(lastOf(status({.Status = number, .StepNumber = 20})),
                     HasSubstr(listRow("1", {"2", glyph, "B", text})));
     }
 }

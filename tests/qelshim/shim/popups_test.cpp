@@ -1,4 +1,5 @@
 #include "shim_fixture.h"
+#include "support/list_ends.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_F(Popups, EachStyleHasItsForm) {
     };
     for (const auto& [style, expected] : cases) {
         EXPECT_EQ(call(&IQelApiCB::PopupNotification, popupRequest(style, "T&C", {{5, "A"}, {6, "B"}, {7, "C"}})), -1);
-        EXPECT_EQ(host.take().back(), expected) << style;
+        EXPECT_EQ(lastOf(host.take()), expected) << style;
     }
 
     shim.SetLaunchMode(kLaunchModeWebAgent);
@@ -63,9 +64,9 @@ TEST_F(Popups, ABadRequestIsOnlyMirroredAndLeavesTheOpenPopup) {
         host.take();
         EXPECT_EQ(call(&IQelApiCB::PopupNotification, request), -4);
         EXPECT_THAT(host.take(), ElementsAre(HasSubstr("<popupnotification")));
-        EXPECT_EQ(log.records().back(), (LogRecord{RK_ERROR, "qelshim", "CQelApiShim::PopupNotification", message}));
+        EXPECT_EQ(lastOf(log.records()), (LogRecord{RK_ERROR, "qelshim", "CQelApiShim::PopupNotification", message}));
     }
-    EXPECT_EQ(screensOf(&IQelApiCB::PopupNotification, popupRequest(1, "next", {{1, "A"}})).front(),
+    EXPECT_EQ(firstOf(screensOf(&IQelApiCB::PopupNotification, popupRequest(1, "next", {{1, "A"}}))),
               disposed("custom_popup"));
 }
 

@@ -7,6 +7,7 @@
 #include "libcommon/scoped.h"
 #include "libqelcommon/veskutil.h"
 #include "support/built_files.h"
+#include "support/list_ends.h"
 #include "support/temp_folder.h"
 #include "support/time_stamp_swap.h"
 #include "support/wait.h"
@@ -160,7 +161,7 @@ TEST_F(Tile, TheProgressChoosesBetweenTheMeterAndTheSecondLine) {
         SCOPED_TRACE(each.progress);
         const std::string percent = std::string{each.shown} + "%";
         EXPECT_THAT(
-            status({.Status = 5, .StepNumber = each.step, .Progress = each.progress, .Description2 = "left"}).back(),
+            lastOf(status({.Status = 5, .StepNumber = each.step, .Progress = each.progress, .Description2 = "left"})),
             HasSubstr("<log messagehistory=''/>" + tipped("simple_second_status", "left", each.secondLine) +
                       meter("simple_progress_meter", each.shown, each.meterHidden) +
                       label("simple_progress_percent", percent, each.percent) +
@@ -186,13 +187,13 @@ TEST_F(Tile, EachStatusHasItsStateAndTrayText) {
     for (const auto& each : cases) {
         for (const int32_t number : each.statuses) {
             log.clear();
-            EXPECT_THAT(status({.Status = number, .Compliant = each.compliant}).back(),
+            EXPECT_THAT(lastOf(status({.Status = number, .Compliant = each.compliant})),
                         HasSubstr("T" + each.state + "><traystate id='tray_state_string' value='" + each.tray + "'/>"));
             EXPECT_EQ(log.has(RK_ERROR, "StatusNotification invalid state"), each.state.empty()) << number;
         }
     }
     host.texts[458] = nullptr;
-    EXPECT_THAT(status({}).back(), Not(HasSubstr("traystate")));
+    EXPECT_THAT(lastOf(status({})), Not(HasSubstr("traystate")));
 }
 
 TEST_F(Tile, TheGracePeriodShowsOnlyItsTimer) {
@@ -209,12 +210,12 @@ TEST_F(Tile, TheGracePeriodShowsOnlyItsTimer) {
 TEST_F(Tile, ATimeWarningAlertsTheWindowAndLeavesItOpen) {
     for (const auto& [number, color] : {std::pair{10, "black"}, {11, "red"}}) {
         const auto notices = status({.Status = number, .StepNumber = -1, .Description1 = "Hurry"});
-        EXPECT_EQ(notices.front(), window("attention='true'"));
-        EXPECT_THAT(notices.back(),
+        EXPECT_EQ(firstOf(notices), window("attention='true'"));
+        EXPECT_THAT(lastOf(notices),
                     HasSubstr("<label id='rem_time_remaining_warning' value='Hurry' color='" + std::string{color} +
                               "' " + kOn + "/>" + label("rem_time_remaining_warning_img", " ", kOn)));
     }
-    EXPECT_THAT(status({.Status = 11}).back(), HasSubstr(label("rem_time_remaining_warning", " ", kOff)));
+    EXPECT_THAT(lastOf(status({.Status = 11})), HasSubstr(label("rem_time_remaining_warning", " ", kOff)));
 }
 
 TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
@@ -259,15 +260,15 @@ TEST_F(Tile, TheButtonsFollowTheFirstCaseThatMatches) {
         SCOPED_TRACE(testing::Message() << each.record.Status << " " << each.record.RemStatus << " "
                                         << each.record.StepNumber);
         shim.SetLaunchMode(kLaunchModeWebAgent);
-        EXPECT_EQ(lastButtons(status(each.record).back()), each.web);
+        EXPECT_EQ(lastButtons(lastOf(status(each.record))), each.web);
         shim.SetLaunchMode(kLaunchModeAgent);
-        EXPECT_EQ(lastButtons(status(each.record).back()), each.plain);
+        EXPECT_EQ(lastButtons(lastOf(status(each.record))), each.plain);
     }
 
     // Nothing can be skipped while a required update is missing, and a standing rescan button is left alone.
     call(&IQelApiCB::PostureNotification, threeRequirements());
     offerRescan();
-    EXPECT_EQ(lastButtons(status(onlyOptionalLeft).back()),
+    EXPECT_EQ(lastButtons(lastOf(status(onlyOptionalLeft))),
               "+simple_action_btn +rem_cancel_btn -rem_done_btn -rem_skipall_btn");
 }
 
@@ -318,7 +319,7 @@ TEST_F(NotificationWindow, TakesOverThePanelUntilAnEmptyBodyEndsIt) {
         screensOf(&IQelApiCB::ShowNotificationWindow, ""),
         ElementsAre(update(button("detail_tile_label", "[404]", kOff) + button("simple_action_btn", "[426]", kOff)),
                     window("show='false'")));
-    EXPECT_THAT(status({}).back(), HasSubstr("<button"));
+    EXPECT_THAT(lastOf(status({})), HasSubstr("<button"));
 }
 
 using Connection = ShimTest;
