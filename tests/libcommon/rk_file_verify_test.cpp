@@ -181,20 +181,22 @@ TEST(FileVerify, TheKillDateIsTheFirstSecondThatPasses) {
 
 // Windows reads each record of a trust request by the size that it states; Wine looks at none of them.
 // The check runs in the host's process, where no window of Windows' may appear.
-TEST(FileVerify, TheTrustRequestStatesTheSizeOfItsRecordsAndAsksForNoWindow) {
-    std::vector<std::tuple<DWORD, DWORD, DWORD>> requests;
+// A check of revocation would go to the network from the host's process, and could wait there.
+TEST(FileVerify, TheTrustRequestStatesTheSizeOfItsRecordsAndAsksForNoWindowAndNoRevocationCheck) {
+    using Request = std::tuple<DWORD, DWORD, DWORD, DWORD, DWORD>;
+    std::vector<Request> requests;
     const IMPORT_SWAP(WinVerifyTrust) spy{[&](HWND window, GUID* action, void* data) {
         const auto* const request = static_cast<const WINTRUST_DATA*>(data);
         requests.emplace_back(
             request->cbStruct,
             request->dwUnionChoice == WTD_CHOICE_FILE ? request->pFile->cbStruct : request->pCatalog->cbStruct,
-            request->dwUIChoice);
+            request->dwUIChoice, request->fdwRevocationChecks, request->dwProvFlags);
         return IMPORT_SWAP(WinVerifyTrust)::real(window, action, data);
     }};
     const TimeStampSwap timeStamp;
     EXPECT_EQ(verify(builtFile(kChildByMaker), kSignerName), RK_OK);
-    EXPECT_THAT(requests, ElementsAre(std::tuple<DWORD, DWORD, DWORD>{sizeof(WINTRUST_DATA), sizeof(WINTRUST_FILE_INFO),
-                                                                      WTD_UI_NONE}));
+    EXPECT_THAT(requests, ElementsAre(Request{sizeof(WINTRUST_DATA), sizeof(WINTRUST_FILE_INFO), WTD_UI_NONE,
+                                              WTD_REVOKE_NONE, WTD_REVOCATION_CHECK_NONE}));
 }
 
 TEST(FileVerify, TheTrustProvidersStateIsClosedWhateverItsVerdict) {
