@@ -163,10 +163,14 @@ struct Widget {
     }
 };
 
+void ignore(int) {}
+
 TEST_F(Log, TheMacroNamesSourceAndFunction) {
     const LogCapture log;
     Widget::spin(1);
-    EXPECT_THAT(log.records(), ElementsAre(LogRecord{RK_INFO, "example", "Widget::spin<int>", "turn 1"}));
+    Widget::spin(&ignore);  // Parentheses and spaces inside the template's arguments belong to the name.
+    EXPECT_THAT(log.records(), ElementsAre(LogRecord{RK_INFO, "example", "Widget::spin<int>", "turn 1"},
+                                           LogRecord{RK_INFO, "example", "Widget::spin<void (*)(int)>", "turn 1"}));
 }
 
 TEST_F(Log, ALongRecordIsCutWhereverTheLimitFalls) {

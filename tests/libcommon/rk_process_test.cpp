@@ -11,7 +11,6 @@
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
 #include "support/crt_heap.h"
-#include "support/list_ends.h"
 #include "support/log_capture.h"
 #include "support/test_child.h"
 #include "support/wait.h"
@@ -101,8 +100,15 @@ TEST_F(Processes, AProcessIsFoundByIdNameAndPath) {
 
 // A record that no node can be had for is given back at once: the host's process lives on.
 TEST(ProcessList, WithoutMemoryForTheListNothingIsListedAndNothingIsKept) {
-    rk_set_alloc_hooks([](size_t) -> void* { return nullptr; }, nullptr, nullptr);
     const ScopeExit restore{[] { rk_set_alloc_hooks(malloc, free, nullptr); }};
+    {
+        // This process at least is a child of its parent, and there was no room for it.
+        const LogCapture log;
+        rk_set_alloc_hooks([](size_t) -> void* { return nullptr; }, nullptr, nullptr);
+        EXPECT_EQ(rk_get_child_pids(rk_get_current_parent_pid()), nullptr);
+        EXPECT_THAT(log.messages(RK_WARN),
+                    testing::AllOf(testing::Not(IsEmpty()), testing::Each("Failed to allocate memory.")));
+    }
     const int64_t before = heapInUse();
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(rk_get_process_list(), nullptr);
@@ -368,16 +374,18 @@ protected:
 };
 
 TEST_F(ProcessTree, ChildrenDieBeforeTheirParent) {
-    EXPECT_THAT(takePids(rk_get_child_pids(parent.pid)), Contains(offspring.pid));
+    EXPECT_THAT(takePids(rk_get_child_pids(parent.pid)), ElementsAre(offspring.pid));
+    EXPECT_THAT(log.messages(RK_WARN), IsEmpty());
     EXPECT_EQ(rk_get_child_pids(kUnusedPid), nullptr);
     EXPECT_EQ(rk_is_child_of_current_process(parent.pid), RK_YES);
     EXPECT_EQ(rk_is_child_of_current_process(offspring.pid), RK_NO);
 
+    log.clear();
     EXPECT_EQ(rk_force_kill_process_tree(parent.pid), RK_OK);
     EXPECT_EQ(offspring.awaitExitCode(), kKilled);
     EXPECT_EQ(parent.awaitExitCode(), kKilled);
-    EXPECT_THAT(log.messages(), Contains("Killing process with pid " + std::to_string(offspring.pid)));
-    EXPECT_EQ(lastOf(log.messages()), "Killing process with pid " + std::to_string(parent.pid));
+    EXPECT_THAT(log.messages(), ElementsAre("Killing process with pid " + std::to_string(offspring.pid),
+                                            "Killing process with pid " + std::to_string(parent.pid)));
 }
 
 // Windows dates a process by the clock's tick, so a child started at once has its parent's time.
