@@ -39,6 +39,8 @@ TEST(Threads, AWorkerAcknowledgesTheStopRequest) {
     EXPECT_EQ(rk_thread_join(&worker.handle), RK_FAILED);
     ASSERT_EQ(rk_thread_start(&worker.handle, Worker::run, &worker), RK_OK);
     ASSERT_TRUE(waitUntil([&] { return worker.firstWait == RK_THREAD_TIMEOUT; }));
+    EXPECT_EQ(rk_thread_is_current(GetCurrentThreadId()), RK_YES);
+    EXPECT_EQ(rk_thread_is_current(GetThreadId(worker.handle.thread)), RK_NO);
 
     SetEvent(worker.handle.stop_event);
     EXPECT_EQ(rk_thread_join(&worker.handle), RK_OK);

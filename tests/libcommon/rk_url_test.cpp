@@ -63,6 +63,7 @@ TEST(Url, IsClassified) {
         std::vector<const char*> yes, no;
     } cases[] = {
         {rk_url_is_http, {"http://h"}, {"https://h"}},
+        {rk_url_is_https, {"https://h"}, {"http://h", "HTTPS://h", "https:/h"}},
         {rk_url_has_scheme, {"http://", "https://h"}, {"HTTP://h", "ftp://h", " http://h"}},
         {rk_url_is_relative, {"a/b", "ftp://h"}, {"/a", "https://h"}},
         {rk_url_is_path, {"/", "/a/b"}, {"a/b", "https://h/a", " /a"}},
