@@ -75,6 +75,7 @@ TEST_F(LogFile, AFullFileIsRotatedAtStartUpAndTheOldestCopyGoes) {
     start(1000);
     EXPECT_EQ(copies(), "01234-");
     EXPECT_EQ(readFile(path), "");
+    EXPECT_THAT(events.messages(RK_ERROR), IsEmpty());
 }
 
 TEST_F(LogFile, WhileTheFileIsHeldRecordsGoOnIntoItAndTheCopiesSurvive) {
