@@ -8,6 +8,9 @@
 set -uo pipefail
 
 filter=$1
+# The filter names the tests to run; a share of them that sharding settings in the environment chose would
+# leave some of them out.
+unset GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX GTEST_SHARD_STATUS_FILE
 report=$(mktemp -d zoned.XXXXXX) || exit
 trap 'rm -rf "$report"' EXIT
 # A relative path, so that it means the same folder to a Windows program as to this script.
