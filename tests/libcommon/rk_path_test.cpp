@@ -172,6 +172,7 @@ TEST(SystemFolders, ComeFromWindows) {
     EXPECT_EQ(got(rk_path_get_common_appdata), getenv("ProgramData"));
     EXPECT_EQ(got(rk_path_get_local_appdata), getenv("LOCALAPPDATA"));
     EXPECT_EQ(got(rk_path_get_common_appdata, 3), "C:");
+    EXPECT_EQ(got(rk_path_get_common_appdata, 1), "");
     EXPECT_EQ(got(rk_path_get_common_appdata, 0), kFailed);
     EXPECT_EQ(rk_path_get_temp_dir(nullptr, 10), RK_FAILED);
 
@@ -208,6 +209,7 @@ TEST(SystemFolders, AllButTheSharedDataFolderAreMadeWhenMissing) {
     for (const auto getter :
          {rk_path_get_common_appdata, rk_path_get_local_appdata, rk_path_get_appdata, rk_path_get_program_files}) {
         EXPECT_NE(got(getter), kFailed);
+        EXPECT_EQ(got(getter, 0), kFailed);  // Without room for the answer, nothing is made.
     }
     EXPECT_THAT(asked,
                 ElementsAre(std::pair{35, FALSE}, std::pair{28, TRUE}, std::pair{26, TRUE}, std::pair{38, TRUE}));
