@@ -81,6 +81,8 @@ TEST(Time, TextsAreInLocalTimeAndWorkBeyond2038) {
     EXPECT_STREQ(rk_ctime(seconds), "Fri Dec 18 21:30:55 2026");
     EXPECT_STREQ(rk_strftime_local(seconds, 0, "%Y-%m-%d %H"), "2026-12-18 21");
     EXPECT_STREQ(rk_ctime(-1), "");
+    EXPECT_STREQ(rk_strftime_local(seconds, 0, "T"), "T");
+    EXPECT_EQ(rk_strftime_local(seconds, 0, std::string(128, 'T').c_str()), nullptr);  // Longer than its room.
     EXPECT_EQ(rk_strftime_local(-1, 0, "%Y"), nullptr);
     EXPECT_EQ(rk_strftime_local(0, 0, nullptr), nullptr);
     const __time64_t zero = 0;
@@ -104,14 +106,19 @@ TEST(Time, TextsShowTheTimeOfTheLocalZone) {
 }
 
 TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
-    SYSTEMTIME now{2026, 12, 0, 18, 21, 30, 0, 0};
+    const SYSTEMTIME start{2026, 12, 0, 18, 21, 30, 0, 0};
+    SYSTEMTIME now = start;
     const IMPORT_SWAP(GetSystemTime) clock{[&](SYSTEMTIME* out) { *out = now; }};
     const IMPORT_SWAP(SleepEx) oversleep{[&](DWORD milliseconds, BOOL) {
         now.wSecond = static_cast<WORD>(milliseconds / 1000 + 1);
         now.wMilliseconds = 501;
         return 0;
     }};
-    EXPECT_EQ(rk_sleep_seconds_measured(3), -2);
+    // Each sleep takes a second and a half more than it was asked for, which counts as two.
+    for (const int seconds : {3, 1}) {
+        now = start;
+        EXPECT_EQ(rk_sleep_seconds_measured(seconds), -2) << seconds;
+    }
     EXPECT_EQ(rk_sleep_seconds_measured(0), RK_FAILED);
     EXPECT_EQ(rk_sleep(0), RK_FAILED);
     EXPECT_EQ(rk_sleep_seconds(-1), RK_FAILED);
