@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <string_view>
 #include <vector>
@@ -129,7 +130,8 @@ TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
     EXPECT_EQ(rk_sleep(2), RK_OK);
     EXPECT_EQ(rk_sleep_seconds(3), RK_OK);
     EXPECT_EQ(rk_sleep_seconds(0), RK_FAILED);
-    EXPECT_EQ(slept, (std::vector<DWORD>{2, 3000}));
+    EXPECT_EQ(rk_sleep_seconds(INT_MAX), RK_OK);  // The longest sleep that ends.
+    EXPECT_EQ(slept, (std::vector<DWORD>{2, 3000, 0xFFFFFFFE}));
 }
 
 }  // namespace
