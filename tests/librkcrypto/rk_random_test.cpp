@@ -74,6 +74,12 @@ TEST(Random, WhatIsMissingIsSaidAndNothingIsDrawn) {
              return rk_random_buffer_oneshot(0, buffer, 4);
          },
          {"memory allocation failure", "Failed to obtain handle"}},
+        {[&] {
+             // The back end's context holds the number of its method alone.
+             const NoNextBlockOf noContext{sizeof(uint32_t)};
+             return rk_random_int_oneshot(0, &number);
+         },
+         {"calloc failed", "initialization failed", "Unable to obtain handle"}},
     };
     for (size_t row = 0; row < std::size(cases); ++row) {
         const LogCapture log;
