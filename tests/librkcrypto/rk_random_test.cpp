@@ -15,6 +15,8 @@
 
 namespace {
 
+using testing::ElementsAre;
+
 // Callers of the function library compile against this number.
 static_assert(RK_RANDOM_DEFAULT == 0);
 
@@ -38,7 +40,13 @@ TEST(Random, AHandleDrawsIntoWhatItIsGivenAndNeedsBoth) {
     rk_random_handle* const handle = rk_random_init(RK_RANDOM_DEFAULT);
     ASSERT_NE(handle, nullptr);
     uint32_t number = 0;
-    EXPECT_EQ(rk_random_int(handle, &number), RK_OK);
+    {
+        const LogCapture log;
+        EXPECT_EQ(rk_random_int(handle, &number), RK_OK);
+        EXPECT_THAT(log.records(),
+                    ElementsAre(LogRecord{RK_TRACE, "rk_random", "rk_random_int", "getting random number"},
+                                LogRecord{RK_TRACE, "rk_random", "rk_random_int", "done"}));
+    }
     EXPECT_EQ(rk_random_int(handle, nullptr), RK_FAILED);
     EXPECT_EQ(rk_random_int(nullptr, &number), RK_FAILED);
     EXPECT_EQ(rk_random_free(handle), RK_OK);
