@@ -283,7 +283,12 @@ TEST_F(Sockets, AServerFindsTheProcessOfItsClient) {
 
 constexpr DWORD kServerPid = 0x7FFFFFF0;
 
-DWORD WINAPI tableWithALingeringConnection(void* out, DWORD* size, BOOL, ULONG, TCP_TABLE_CLASS, ULONG) {
+// Takes no other question than the one about IPv4 connections with their owners, and its reserved 0.
+DWORD WINAPI tableWithALingeringConnection(void* out, DWORD* size, BOOL, ULONG family, TCP_TABLE_CLASS kind,
+                                           ULONG reserved) {
+    if (family != AF_INET || kind != TCP_TABLE_OWNER_PID_CONNECTIONS || reserved != 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
     const DWORD loopback = htonl(INADDR_LOOPBACK);
     const struct {
         DWORD count;
