@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "libcommon/rk_status.h"
+#include "support/crt_heap.h"
 #include "support/log_capture.h"
 #include "support/no_blocks.h"
 #include "support/test_keys.h"
@@ -34,6 +35,23 @@ TEST(Random, DrawsDiffer) {
     }
     EXPECT_EQ(tails.size(), 4u);
     EXPECT_GE(numbers.size(), 3u);
+}
+
+// The host draws for as long as it runs: each draw gives back its handle.
+TEST(Random, ADrawOfItsOwnKeepsNothing) {
+    constexpr int kDraws = 200;
+    const auto draw = [] {
+        for (int i = 0; i < kDraws; ++i) {
+            uint32_t number = 0;
+            uint8_t buffer[4];
+            EXPECT_EQ(rk_random_int_oneshot(0, &number), RK_OK);
+            EXPECT_EQ(rk_random_buffer_oneshot(0, buffer, sizeof buffer), RK_OK);
+        }
+    };
+    draw();  // What a first use keeps for good.
+    const int64_t before = heapInUse();
+    draw();
+    EXPECT_LT(heapInUse() - before, kDraws);
 }
 
 TEST(Random, AHandleDrawsIntoWhatItIsGivenAndNeedsBoth) {
