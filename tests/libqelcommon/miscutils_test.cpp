@@ -5,6 +5,7 @@
 #include "build_settings.h"
 #include "libcommon/rk_status.h"
 #include "support/config_file.h"
+#include "support/import_swap.h"
 #include "support/log_capture.h"
 #include "support/own_process.h"
 
@@ -51,7 +52,9 @@ TEST_F(MiscUtils, TheConfigurationTrimsTheLevelsAndLimitsTheFile) {
     EXPECT_EQ(qel_log_init(RK_ALL, RK_ALL, "", "qelapi"), RK_FAILED);
 }
 
+// The callback starts the log when none is running, and joins the one that runs.
 TEST_F(MiscUtils, TheRedirectEncryptsWhatTheCallbackHears) {
+    rk_log_free();
     ASSERT_EQ(qel_log_init_callback(RK_WARN, qel_log_redirect), RK_OK);
     rk_log_set_file_level(RK_ENCRYPT);
     rk_log_set_event_level(RK_ALL | RK_ENCRYPT);
@@ -141,7 +144,16 @@ TEST_F(MiscUtils, AsModeIsOffOnlyForTheExactFirstLine) {
         writeFile(path, content);
         EXPECT_EQ(IsVTASModeEnabled(), enabled) << content;
     }
+    {
+        // Spelled out, because the compiler's own declaration has attributes that a template cannot take.
+        const ImportSwap<"fputs", int (*)(const char*, FILE*)> refused{[](const char*, FILE*) { return EOF; }};
+        log.clear();
+        DisableVTASMode();
+        EXPECT_THAT(log.messages(RK_VERBOSE), ElementsAre("VTAS: Error while writting to file")) << "a failed write";
+    }
+    log.clear();
     DisableVTASMode();
+    EXPECT_THAT(log.messages(RK_VERBOSE), IsEmpty()) << "a write that succeeds";
     EXPECT_EQ(readFile(path), "ASMode=0");
     EXPECT_FALSE(IsVTASModeEnabled());
 }

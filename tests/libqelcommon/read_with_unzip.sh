@@ -7,6 +7,9 @@ head -c 200000 /dev/urandom >logs/sub/deeper/noise.bin
 echo text >logs/журнал/日本語-é.log
 # Its checksum is 0.
 touch logs/sub/empty.log
+# One byte, and one byte past a round size: a file is read to its last byte.
+printf x >logs/sub/one.log
+head -c 2049 /dev/urandom >logs/sub/odd.bin
 ln -s .. logs/sub/loop
 
 [[ $("$@") == '0 0 2 0' ]]

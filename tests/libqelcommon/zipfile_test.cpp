@@ -18,9 +18,30 @@
 
 namespace {
 
-using testing::HasSubstr;
-
 const std::string kEmptyArchive = bytes("504b0506") + std::string(18, '\0');
+
+// The names of an archive's entries, in their order, read from its central directory.
+std::vector<std::string> entryNames(const std::string& archive) {
+    const auto number = [&](size_t at, size_t width) {
+        uint32_t value = 0;
+        for (size_t i = width; i-- > 0 && at + i < archive.size();) {
+            value = value << 8 | static_cast<uint8_t>(archive[at + i]);
+        }
+        return value;
+    };
+    std::vector<std::string> names;
+    if (archive.size() < 22) {
+        return names;
+    }
+    const size_t end = archive.size() - 22;
+    size_t header = number(end + 16, 4);
+    for (uint32_t left = number(end + 10, 2); left > 0 && header + 46 <= end; --left) {
+        const size_t nameLength = number(header + 28, 2);
+        names.push_back(archive.substr(header + 46, nameLength));
+        header += 46 + nameLength + number(header + 30, 2) + number(header + 32, 2);
+    }
+    return names;
+}
 
 std::string expanded(const std::string& text) {
     std::string out = "stale";
@@ -57,11 +78,7 @@ TEST_F(Zip, AFileIsCollectedAsItself) {
 
     // In an archive of its own it goes by its name alone.
     EXPECT_EQ(ZipDirectory(file, archive, ""), 0);
-    const std::string content = readFile(archive);
-    EXPECT_THAT(content, HasSubstr("one.log"));
-    std::string folderInZip = folder.path().substr(3);
-    std::ranges::replace(folderInZip, '\\', '/');
-    EXPECT_THAT(content, testing::Not(HasSubstr(folderInZip)));
+    EXPECT_THAT(entryNames(readFile(archive)), testing::ElementsAre("one.log"));
 }
 
 // A folder whose listing breaks off or that cannot be told apart from its ancestors, and a file without a size.
@@ -86,7 +103,7 @@ TEST_F(Zip, WhatWindowsCannotListOrDescribeIsReported) {
         return FALSE;
     }};
     EXPECT_EQ(ZipDirectory(logs, archive, ""), 2);
-    EXPECT_THAT(readFile(archive), HasSubstr("a.log")) << "its entry is there, empty";
+    EXPECT_THAT(entryNames(readFile(archive)), testing::ElementsAre("a.log")) << "its entry is there, empty";
 }
 
 // A file that fails as it is read, or ends before the size that it had when it was opened.
@@ -108,7 +125,8 @@ TEST_F(Zip, WhatCannotBeReadIsReportedAndTheRestIsPacked) {
     {
         const UniqueHandle holder{CreateFileA(locked.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
         EXPECT_EQ(ZipDirectory(logs, archive, ""), 2);
-        EXPECT_THAT(readFile(archive), HasSubstr("z.log"));
+        EXPECT_THAT(entryNames(readFile(archive)), testing::UnorderedElementsAre("a/locked.log", "z.log"))
+            << "a file that cannot be opened has an empty entry";
     }
     const IMPORT_SWAP(FindFirstFileW) unlistable{[](LPCWSTR pattern, WIN32_FIND_DATAW* entry) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -116,7 +134,7 @@ TEST_F(Zip, WhatCannotBeReadIsReportedAndTheRestIsPacked) {
                                                                : IMPORT_SWAP(FindFirstFileW)::real(pattern, entry);
     }};
     EXPECT_EQ(ZipDirectory(logs, archive, ""), 2);
-    EXPECT_THAT(readFile(archive), HasSubstr("z.log"));
+    EXPECT_THAT(entryNames(readFile(archive)), testing::ElementsAre("z.log"));
 }
 
 TEST_F(Zip, AnyOneFailedWriteIsReported) {
@@ -227,13 +245,13 @@ TEST_F(Zip, TheAgentsLogsGoFromBesideTheProgramToTheUsersProfile) {
     createFolders(profile + "\\Desktop");
     EXPECT_TRUE(ZipAgentLogs(&made, /*toProfileRoot=*/false));
     EXPECT_EQ(made, profile + "\\Desktop\\WayAgentLogs.zip");
-    EXPECT_THAT(readFile(made), HasSubstr("agent.log"));
+    EXPECT_THAT(entryNames(readFile(made)), testing::ElementsAre("agent.log"));
 
     rk_path_set_flag(1);
     EXPECT_TRUE(ZipAgentLogs(&made, /*toProfileRoot=*/true));
     rk_path_set_flag(0);
     EXPECT_EQ(made, profile + "\\AgentlessLogs.zip");
-    EXPECT_THAT(readFile(made), HasSubstr("agentless.log"));
+    EXPECT_THAT(entryNames(readFile(made)), testing::ElementsAre("agentless.log"));
 }
 
 }  // namespace

@@ -59,6 +59,13 @@ TEST_F(Rsa, AnEmptyMessageComesBackEmpty) {
                                                       &size, keys.publicPem(), 1),
               RK_OK);
     EXPECT_EQ(size, 0u);
+
+    // The size queries of these two warn, where that of the public key's encryption does not.
+    EXPECT_EQ(rk_acrypt_decrypt_oneshot_withPublicKey(static_cast<int>(sealed.size()), asBytes(sealed), nullptr, &size,
+                                                      keys.publicPem(), 1),
+              -8);
+    EXPECT_EQ(size, uint32_t{TestKeys::kSize});
+    EXPECT_EQ(log.messages(RK_WARN), std::vector<std::string>(2, "Memory not allocated for the input."));
 }
 
 TEST_F(Rsa, EncryptionUsesThePaddingThatTheIdNames) {

@@ -19,7 +19,6 @@
 namespace {
 
 using testing::ElementsAre;
-using testing::StartsWith;
 
 // Callers of the function library compile against this number, the room that an output needs beyond its input.
 static_assert(RK_CRYPT_BLOCK_SIZE == 16);
@@ -29,6 +28,8 @@ const std::string kKey = bytes("603deb1015ca71be2b73aef0857d7781 1f352c073b6108d
 const std::string kIv = bytes("000102030405060708090a0b0c0d0e0f");
 const std::string kPlain = bytes("6bc1bee22e409f96e93d7e117393172a ae2d8a571e03ac9c9eb76fac45af8e51");
 const std::string kSealed = bytes("f58c4c04d6e5f1ba779eabfb5f7bfbd6 9cfc4e967edb808d679f777bc6702c7d");
+// Then a whole block of padding, sixteen bytes of 0x10 chained to the vector's last block.
+const std::string kSealedAndPadded = kSealed + bytes("3a3aa5e0213db1a9901f9036cf5102d2");
 
 using BufferOneshot = decltype(&rk_crypt_encrypt_buffer_oneshot);
 constexpr BufferOneshot kEncrypt = rk_crypt_encrypt_buffer_oneshot;
@@ -47,8 +48,7 @@ std::optional<std::string> run(BufferOneshot oneshot, std::string_view in, std::
 
 TEST(Cipher, AesMatchesThePublishedVectorAndAddsAPaddingBlock) {
     const std::string sealed = run(kEncrypt, kPlain).value();
-    EXPECT_THAT(sealed, StartsWith(kSealed));
-    EXPECT_EQ(sealed.size(), 48u);
+    EXPECT_EQ(sealed, kSealedAndPadded);
     EXPECT_EQ(run(kDecrypt, sealed), kPlain);
 
     const LogCapture log;
@@ -64,7 +64,7 @@ TEST(Cipher, Rc4MatchesRfc6229AndLeavesAesAvailable) {
     EXPECT_EQ(run(kDecrypt, stream, key, {}, 1), std::string(32, '\0'));
     EXPECT_EQ(run(kEncrypt, kPlain, key.substr(1), {}, 1), std::nullopt);
     EXPECT_EQ(run(kEncrypt, std::string(1, '\0'), key, {}, 1), stream.substr(0, 1)) << "one byte is enough";
-    EXPECT_THAT(run(kEncrypt, kPlain).value(), StartsWith(kSealed));
+    EXPECT_EQ(run(kEncrypt, kPlain), kSealedAndPadded);
 }
 
 TEST(Cipher, ShortKeysShortIvsAndUnknownIdsAreRefused) {

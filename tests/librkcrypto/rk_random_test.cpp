@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "libcommon/rk_status.h"
+#include "support/crt_heap.h"
 #include "support/log_capture.h"
 #include "support/no_blocks.h"
 #include "support/test_keys.h"
 
 namespace {
+
+using testing::ElementsAre;
 
 // Callers of the function library compile against this number.
 static_assert(RK_RANDOM_DEFAULT == 0);
@@ -34,11 +37,34 @@ TEST(Random, DrawsDiffer) {
     EXPECT_GE(numbers.size(), 3u);
 }
 
+// The host draws for as long as it runs: each draw gives back its handle.
+TEST(Random, ADrawOfItsOwnKeepsNothing) {
+    constexpr int kDraws = 200;
+    const auto draw = [] {
+        for (int i = 0; i < kDraws; ++i) {
+            uint32_t number = 0;
+            uint8_t buffer[4];
+            EXPECT_EQ(rk_random_int_oneshot(0, &number), RK_OK);
+            EXPECT_EQ(rk_random_buffer_oneshot(0, buffer, sizeof buffer), RK_OK);
+        }
+    };
+    draw();  // What a first use keeps for good.
+    const int64_t before = heapInUse();
+    draw();
+    EXPECT_LT(heapInUse() - before, kDraws);
+}
+
 TEST(Random, AHandleDrawsIntoWhatItIsGivenAndNeedsBoth) {
     rk_random_handle* const handle = rk_random_init(RK_RANDOM_DEFAULT);
     ASSERT_NE(handle, nullptr);
     uint32_t number = 0;
-    EXPECT_EQ(rk_random_int(handle, &number), RK_OK);
+    {
+        const LogCapture log;
+        EXPECT_EQ(rk_random_int(handle, &number), RK_OK);
+        EXPECT_THAT(log.records(),
+                    ElementsAre(LogRecord{RK_TRACE, "rk_random", "rk_random_int", "getting random number"},
+                                LogRecord{RK_TRACE, "rk_random", "rk_random_int", "done"}));
+    }
     EXPECT_EQ(rk_random_int(handle, nullptr), RK_FAILED);
     EXPECT_EQ(rk_random_int(nullptr, &number), RK_FAILED);
     EXPECT_EQ(rk_random_free(handle), RK_OK);
@@ -74,6 +100,12 @@ TEST(Random, WhatIsMissingIsSaidAndNothingIsDrawn) {
              return rk_random_buffer_oneshot(0, buffer, 4);
          },
          {"memory allocation failure", "Failed to obtain handle"}},
+        {[&] {
+             // The back end's context holds the number of its method alone.
+             const NoNextBlockOf noContext{sizeof(uint32_t)};
+             return rk_random_int_oneshot(0, &number);
+         },
+         {"calloc failed", "initialization failed", "Unable to obtain handle"}},
     };
     for (size_t row = 0; row < std::size(cases); ++row) {
         const LogCapture log;

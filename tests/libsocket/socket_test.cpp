@@ -143,6 +143,22 @@ TEST_F(Sockets, AnAddressMustSuitTheDescriptor) {
     }
 }
 
+// Not every test machine has IPv6: Winsock is asked for the socket, and an IPv4 one of the same kind stands in.
+TEST_F(Sockets, AnIpv6SocketIsMadeWithTheProtocolOfItsType) {
+    std::vector<std::vector<int>> asked;
+    const IMPORT_SWAP(socket) spy{[&](int family, int type, int protocol) {
+        asked.push_back({family, type, protocol});
+        return IMPORT_SWAP(socket)::real(AF_INET, type, protocol);
+    }};
+    for (const int type : {SOCK_STREAM, SOCK_DGRAM}) {
+        UniqueSocket desc;
+        ASSERT_EQ(socket_create(AF_INET6, type, desc.put()), SOCKET_OK) << type;
+        EXPECT_EQ(desc->family, AF_INET6);
+        EXPECT_EQ(desc->type, type);
+    }
+    EXPECT_THAT(asked, ElementsAre(ElementsAre(23, 1, 6), ElementsAre(23, 2, 17)));
+}
+
 // Not every test machine has IPv6, so this looks at what Winsock is given.
 TEST_F(Sockets, AnIpv6ConnectWithoutAHostTakesTheWildcardAddress) {
     socket_desc desc{.socket = 1, .family = AF_INET6, .type = SOCK_STREAM, .address = {}};
@@ -267,7 +283,12 @@ TEST_F(Sockets, AServerFindsTheProcessOfItsClient) {
 
 constexpr DWORD kServerPid = 0x7FFFFFF0;
 
-DWORD WINAPI tableWithALingeringConnection(void* out, DWORD* size, BOOL, ULONG, TCP_TABLE_CLASS, ULONG) {
+// Takes no other question than the one about IPv4 connections with their owners, and its reserved 0.
+DWORD WINAPI tableWithALingeringConnection(void* out, DWORD* size, BOOL, ULONG family, TCP_TABLE_CLASS kind,
+                                           ULONG reserved) {
+    if (family != AF_INET || kind != TCP_TABLE_OWNER_PID_CONNECTIONS || reserved != 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
     const DWORD loopback = htonl(INADDR_LOOPBACK);
     const struct {
         DWORD count;

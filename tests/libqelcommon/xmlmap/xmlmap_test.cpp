@@ -165,9 +165,13 @@ TEST(XmlMap, EachKindOfFailureHasItsCodeAndText) {
     }
 }
 
+// What the parser says of an element that it cannot read.
+constexpr char kTooDeep[] = "parse error Error parsing Element.";
+
 TEST(XmlMap, DeepNestingFailsHoweverItIsDisguised) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "<a>"},
+        {"", "<b></b><a>"},  // Each level closes an element before it opens the next.
         {"", "<a b='/>'>"},
         {"", "<a><!-- > </a> -->"},
         {"", "<a><![CDATA[ > </a> ]]>"},
@@ -180,15 +184,15 @@ TEST(XmlMap, DeepNestingFailsHoweverItIsDisguised) {
         {"<?xml version='1.0' encoding='latin1'?>", "\xC3<a>"},
     };
     for (const auto& [prolog, level] : cases) {
-        EXPECT_THAT(parseFailure(prolog + ("<a>" + repeated(level, 100000))), StartsWith("parse error ")) << level;
+        EXPECT_EQ(parseFailure(prolog + ("<a>" + repeated(level, 100000))), kTooDeep) << level;
     }
 }
 
 TEST(XmlMap, OnlyDepthIsLimitedNotSize) {
     const auto nested = [](int depth) { return repeated("<a>", depth) + "x" + repeated("</a>", depth); };
     EXPECT_EQ(parseFailure(nested(256)), "none");
-    EXPECT_THAT(parseFailure(nested(257)), StartsWith("parse error "));
-    EXPECT_THAT(parseFailure("</a>" + nested(257)), StartsWith("parse error ")) << "an end tag that closes nothing";
+    EXPECT_EQ(parseFailure(nested(257)), kTooDeep);
+    EXPECT_EQ(parseFailure("</a>" + nested(257)), kTooDeep) << "an end tag that closes nothing";
     EXPECT_EQ(parseFailure("<cfg>" + repeated("<a k='>'>\xE9</a ><b /><!-- <c> -->", 1000) + "</cfg>"), "none");
 }
 
