@@ -55,7 +55,9 @@ TEST(Notices, AControlKeepsItsHandlerName) {
     button.SetEventHandler(UiEventKind::OnPress, "renamed");
     button.SetEventHandler(UiEventKind::OnClose, "never enabled");
     EXPECT_EQ(button.EnableEvent(UiEventKind::OnPress), "renamed");
-    EXPECT_NE(notice.ToString().find(R"(<button id="b" OnPress="renamed"/>)"), std::string::npos);
+    EXPECT_EQ(notice.ToString(),
+              "<vtguiNotice type=\"setup\">\n\t<row id=\"r\">\n\t\t<button id=\"b\" OnPress=\"renamed\"/>\n"
+              "\t</row>\n</vtguiNotice>\n");
 }
 
 TEST(Notices, OnlyAKnownTypeUnderTheRightRootIsValid) {
