@@ -144,26 +144,32 @@ TEST_F(Requirements, TheReportHasNoSelectionAndDescribesRowsInANotification) {
     EXPECT_EQ(call(&IQelApiCB::ReportNotification, threeRequirements()), -2);
     const std::string box = "<outlinelistbox id='system_check_listbox' updaterows='false' num_columns='4'>";
     EXPECT_THAT(host.take(),
-                ElementsAre(HasSubstr("itemcount='3'/><reportitem step='10'"),
+                ElementsAre(mirror("apilog",
+                                   "<reportnotification timelimit='0' nagoption='0' domaintag='' itemcount='3'/>"
+                                   "<reportitem step='10' name='A' desc='a' required='1' manual='0' complete='0'/>"
+                                   "<reportitem step='20' name='B' desc='b' required='0' manual='1' complete='0'/>"
+                                   "<reportitem step='30' name='C' desc='c' required='1' manual='1' complete='1'/>"),
                             update(box + head("[418]") + firstRows + "</outlinelistbox>", "tag='rem_update' T")));
 
     // On the wire only 0 means yes.
     const RequirementListMsg negative{.Items = {{.id = 5, .enforce = -1, .manual = -1, .status = -1, .name = "D"}}};
-    EXPECT_THAT(
-        screensOf(&IQelApiCB::ReportNotification, negative),
-        ElementsAre(HasSubstr("</listhead><listgroup id='1'><listrowcolumn label='[430]'/>" +
-                              listRow("0", {"1", "!", "D", "[430] ([432])"}) + "</listgroup></outlinelistbox>")));
+    EXPECT_THAT(screensOf(&IQelApiCB::ReportNotification, negative),
+                ElementsAre(update(box + head("[418]") + "<listgroup id='1'><listrowcolumn label='[430]'/>" +
+                                       listRow("0", {"1", "!", "D", "[430] ([432])"}) + "</listgroup></outlinelistbox>",
+                                   "tag='rem_update' T")));
 
     RequirementListMsg optionalOnly{.Items = {threeRequirements().Items[1]}};
     const std::string described =
         "<listgroup id='1'><listrowcolumn label='[430]'/>" + listRow("0", {"1", "!", "B", "b"});
     shim.SetLaunchMode(kLaunchModeWebAgent);
-    EXPECT_THAT(screensOf(&IQelApiCB::ReportNotification, optionalOnly),
-                ElementsAre(HasSubstr(head("[418]") + described)));
+    EXPECT_THAT(
+        screensOf(&IQelApiCB::ReportNotification, optionalOnly),
+        ElementsAre(update(box + head("[418]") + described + "</listgroup></outlinelistbox>", "tag='rem_update' T")));
     shim.SetLaunchMode(kLaunchModeAgent);
     call(&IQelApiCB::SetNotificationData, {});
-    EXPECT_THAT(screensOf(&IQelApiCB::ReportNotification, optionalOnly),
-                ElementsAre(HasSubstr(head("[596]") + described)));
+    EXPECT_THAT(
+        screensOf(&IQelApiCB::ReportNotification, optionalOnly),
+        ElementsAre(update(box + head("[596]") + described + "</listgroup></outlinelistbox>", "tag='rem_update' T")));
 
     EXPECT_THAT(screensOf(&IQelApiCB::ReportNotification, {}),
                 ElementsAre(update(box + head("[596]") + "</outlinelistbox>", "tag='rem_update' T")));
@@ -276,7 +282,7 @@ TEST_F(Statistics, ProductsAreListedAfterTheModuleVersionAndTheMirror) {
     call(&IQelApiCB::AvAsListNotification, {"4.3", {product, product}});
     EXPECT_THAT(
         host.take(),
-        ElementsAre(HasSubstr(listRow("stat_id_module_version", {"[464]", "4.3"})),
+        ElementsAre(list("stat_outlinelistbox", compliance(listRow("stat_id_module_version", {"[464]", "4.3"}))),
                     mirror("apilog", "<avaslistnotification vorlaneversion='4.3' itemcount='2'/>" + item + item),
                     update(box + "<listrows><listrow id='id_avas_row_0'>" + cells +
                            "</listrow><listrow id='id_avas_row_1'>" + cells + "</listrow></listrows></listbox>")));
