@@ -12,6 +12,7 @@ using Kind = UiControlKind;
 TEST(Notices, AnUpdateCarriesItsControlsUnderTheRoot) {
     XmlUINotice notice{UiNoticeType::Update, nullptr, "m"};
     EXPECT_TRUE(notice.IsValid());
+    EXPECT_TRUE(notice.SetModule("m"));
     EXPECT_TRUE(std::regex_match(notice.Root().GetAttribute("timestamp"),
                                  std::regex{R"([01]\d/[0-3]\d/\d\d [0-2]\d:\d\d:\d\d)"}));
     notice.SetTimestamp("now");
