@@ -528,7 +528,7 @@ TEST_F(Transport, RoundsOfStartAndStopLeaveNothingBehind) {
     EXPECT_EQ(winsockUsers, 0);
 }
 
-TEST_F(Transport, AStartThatLacksWinsockOrEventsFailsAndCanBeRepeated) {
+TEST_F(Transport, AStartThatLacksWinsockEventsOrAHoldOnItsModuleFailsAndCanBeRepeated) {
     {
         const IMPORT_SWAP(WSAStartup) noWinsock{[](auto...) { return WSASYSNOTREADY; }};
         EXPECT_FALSE(transport.Start(&observer, agent.port()));
@@ -536,6 +536,10 @@ TEST_F(Transport, AStartThatLacksWinsockOrEventsFailsAndCanBeRepeated) {
     }
     {
         const IMPORT_SWAP(CreateEventW) noEvents{[](auto...) { return nullptr; }};
+        EXPECT_FALSE(transport.Start(&observer, agent.port()));
+    }
+    {
+        const IMPORT_SWAP(GetModuleHandleExW) unheld{[](auto...) { return FALSE; }};
         EXPECT_FALSE(transport.Start(&observer, agent.port()));
     }
     connect();

@@ -45,6 +45,17 @@ protected:
     }
 };
 
+// The question that a cancel asks, with the title and the text of the launch mode.
+std::string confirmation(const std::string& title, const std::string& text) {
+    const auto answer = [](const std::string& id, const std::string& label) {
+        return "<button id='" + id + "' label='" + label + "' OnPress='" + id + "_OnPress'/>";
+    };
+    return popup("id='cancel_confirmation_popup' type='custom'",
+                 "<title value='" + title + "'/><layout><row><label id='cancel_confirmation_label' value='" + text +
+                     "'/></row><row>" + answer("cancel_confirmation_yes_btn", "[453]") +
+                     answer("cancel_confirmation_no_btn", "[454]") + "</row></layout>");
+}
+
 AgentPacket certReply(const std::string& fields) {
     return {MSG_US_CERT_REPLY, bytes("56" + fields)};
 }
@@ -207,8 +218,8 @@ TEST_F(Clicks, TheWebAgentsButtonsClearTheWindow) {
         EXPECT_EQ(agent->nextPacket(), action(code, "0a000000"));
     }
     EXPECT_THAT(press("rem_cancel_btn"),
-                ElementsAre(HasSubstr("disabled"), HasSubstr("<title value='[488]'/><layout><row>"
-                                                             "<label id='cancel_confirmation_label' value='[452]'/>")));
+                ElementsAre(update(available("rem_cancel_btn", "true") + available("simple_action_btn", "true")),
+                            confirmation("[488]", "[452]")));
     EXPECT_THAT(
         press("cancel_confirmation_yes_btn"),
         ElementsAre(disposed("cancel_confirmation_popup"),
@@ -230,9 +241,7 @@ TEST_F(Clicks, CancellingAsksFirst) {
     const auto both = [](const char* disabled) {
         return update(available("rem_cancel_btn", disabled) + available("simple_action_btn", disabled));
     };
-    const auto question = HasSubstr(
-        "<popup T id='cancel_confirmation_popup' type='custom'><title value='[5]'/><layout><row>"
-        "<label id='cancel_confirmation_label' value='[451]'/>");
+    const std::string question = confirmation("[5]", "[451]");
     const std::string closed = disposed("cancel_confirmation_popup");
 
     EXPECT_THAT(press("simple_action_btn"), ElementsAre(both("true"), question));
@@ -319,7 +328,7 @@ TEST_F(Clicks, OnlyALinkFromATrustedServerIsOpened) {
 
     // The trust ends with the notification.
     call(&IQelApiCB::ShowNotificationWindow, "");
-    EXPECT_THAT(press(id, -1), ElementsAre(HasSubstr("[595]")));
+    EXPECT_THAT(press(id, -1), ElementsAre(popup("id='3' type='error'", "<title value='[5]'/><text value='[595]'/>")));
 }
 
 TEST_F(Clicks, AnsweringSendsTheButtonsValueAndClosesThePopup) {
@@ -418,22 +427,22 @@ TEST_F(Clicks, ACertificateDialogSendsItsChoice) {
     };
     const char* const blocked = "type='0' connect='0' import='0' unblock='0'";
     const char* const cancelled = "type='1' connect='0' import='0' unblock='0'";
-    const std::tuple<int32_t, std::string, const char*, const char*> cases[] = {
-        {0, pressOn("cblocked_cancel_btn"), blocked, "03 00000000 03 00000000 03 00000000 03 00000000"},
-        {0, event("cblocked_close_btn_OnClose"), blocked, "03 00000000 03 00000000 03 00000000 03 00000000"},
-        {1, connect("true"), "type='1' connect='1' import='1' unblock='0'",
+    const std::tuple<int32_t, std::string, const char*, const char*, const char*> cases[] = {
+        {0, pressOn("cblocked_cancel_btn"), "4", blocked, "03 00000000 03 00000000 03 00000000 03 00000000"},
+        {0, event("cblocked_close_btn_OnClose"), "4", blocked, "03 00000000 03 00000000 03 00000000 03 00000000"},
+        {1, connect("true"), "5", "type='1' connect='1' import='1' unblock='0'",
          "03 01000000 03 01000000 03 01000000 03 00000000"},
-        {1, connect("TRUE"), "type='1' connect='1' import='0' unblock='0'",
+        {1, connect("TRUE"), "5", "type='1' connect='1' import='0' unblock='0'",
          "03 01000000 03 01000000 03 00000000 03 00000000"},
-        {1, pressOn("cwarn_cancel_btn"), cancelled, "03 01000000 03 00000000 03 00000000 03 00000000"},
-        {1, event("cwarn_close_btn_OnClose"), cancelled, "03 01000000 03 00000000 03 00000000 03 00000000"},
+        {1, pressOn("cwarn_cancel_btn"), "6", cancelled, "03 01000000 03 00000000 03 00000000 03 00000000"},
+        {1, event("cwarn_close_btn_OnClose"), "6", cancelled, "03 01000000 03 00000000 03 00000000 03 00000000"},
     };
-    for (const auto& [style, xml, flags, fields] : cases) {
+    for (const auto& [style, xml, code, flags, fields] : cases) {
         call(&IQelApiCB::CertDlgNotification, {.Style = style});
         host.take();
         EXPECT_EQ(shim.EventNotification(xml.c_str()), 0);
         EXPECT_THAT(host.take(),
-                    ElementsAre(HasSubstr("<eventnotification"),
+                    ElementsAre(mirror("apilog", "<eventnotification id='" + std::string{code} + "'/>"),
                                 disposed(style == 0 ? "cert_blocked_popup" : "cert_warning_popup"),
                                 mirror("eventlog", "<sendaction event='certreply' " + std::string{flags} + "/>")));
         EXPECT_EQ(agent->nextPacket(), (AgentPacket{MSG_US_CERT_REPLY, bytes("56") + bytes(fields)}));

@@ -122,15 +122,18 @@ TEST_F(Layout, PreferencesBecomeCheckboxesAndOtherTypesEmptyRows) {
 
 TEST_F(Layout, TheMirrorsThatNoCallbackSendsCanStillBeWritten) {
     shim.apilogCertDlgNotification({1, 7, "server", "ignored", {"old"}});
+    shim.apilogCertDlgNotification({0, 0, "s", "", {}});
     shim.apilogIpcNotification(IpcEventCode::Timeout);
     shim.apilogPreferencesNotification({{{0, "a", "First", 5, 0}}});
-    EXPECT_THAT(host.take(), ElementsAre(mirror("apilog",
-                                                "<certdlgnotification style='1' allowimport='1' servername='server'/>"
-                                                "<certitem problem='old'/>"),
-                                         mirror("apilog", "<ipcnotification event='3'/>"),
-                                         mirror("apilog",
-                                                "<preferencesnotification count='1'/>"
-                                                "<prefitem type='0' id='a' text='First' checked='1' disabled='0'/>")));
+    EXPECT_THAT(host.take(),
+                ElementsAre(mirror("apilog",
+                                   "<certdlgnotification style='1' allowimport='1' servername='server'/>"
+                                   "<certitem problem='old'/>"),
+                            mirror("apilog", "<certdlgnotification style='0' allowimport='0' servername='s'/>"),
+                            mirror("apilog", "<ipcnotification event='3'/>"),
+                            mirror("apilog",
+                                   "<preferencesnotification count='1'/>"
+                                   "<prefitem type='0' id='a' text='First' checked='1' disabled='0'/>")));
 }
 
 TEST(Setters, ANullTextWritesNothing) {

@@ -3,11 +3,13 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 #include "libcommon/scoped.h"
 #include "shim_fixture.h"
+#include "support/import_swap.h"
 #include "support/list_ends.h"
 #include "support/wait.h"
 
@@ -319,6 +321,20 @@ TEST_F(Accessibility, TheNumberDecidesAndOtherwiseARunningProgram) {
     const std::wstring oddly = std::wstring{L"shim_started_tests.exe"} + L'\0' + L'x';
     store(L"AccessibilityProcess", REG_SZ, oddly.data(), (oddly.size() - 1) * sizeof(wchar_t) + 1);
     EXPECT_FALSE(startsEnabled());
+    {
+        // Nor is a text that the registry hands back without its terminator, whatever follows it.
+        const IMPORT_SWAP(RegQueryValueExW)
+            unterminated{[&](HKEY key, const wchar_t* value, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size) {
+                if (std::wstring_view{value} != L"AccessibilityProcess") {
+                    return IMPORT_SWAP(RegQueryValueExW)::real(key, value, reserved, type, data, size);
+                }
+                *type = REG_SZ;
+                std::memcpy(data, oddly.data(), oddly.size() * sizeof(wchar_t));
+                *size = static_cast<DWORD>((oddly.size() - 2) * sizeof(wchar_t));
+                return LSTATUS{ERROR_SUCCESS};
+            }};
+        EXPECT_FALSE(startsEnabled());
+    }
     name(L"shim_started_tests.exe", REG_EXPAND_SZ);
     EXPECT_TRUE(startsEnabled());
     choose(0);

@@ -144,26 +144,32 @@ TEST_F(Requirements, TheReportHasNoSelectionAndDescribesRowsInANotification) {
     EXPECT_EQ(call(&IQelApiCB::ReportNotification, threeRequirements()), -2);
     const std::string box = "<outlinelistbox id='system_check_listbox' updaterows='false' num_columns='4'>";
     EXPECT_THAT(host.take(),
-                ElementsAre(HasSubstr("itemcount='3'/><reportitem step='10'"),
+                ElementsAre(mirror("apilog",
+                                   "<reportnotification timelimit='0' nagoption='0' domaintag='' itemcount='3'/>"
+                                   "<reportitem step='10' name='A' desc='a' required='1' manual='0' complete='0'/>"
+                                   "<reportitem step='20' name='B' desc='b' required='0' manual='1' complete='0'/>"
+                                   "<reportitem step='30' name='C' desc='c' required='1' manual='1' complete='1'/>"),
                             update(box + head("[418]") + firstRows + "</outlinelistbox>", "tag='rem_update' T")));
 
     // On the wire only 0 means yes.
     const RequirementListMsg negative{.Items = {{.id = 5, .enforce = -1, .manual = -1, .status = -1, .name = "D"}}};
-    EXPECT_THAT(
-        screensOf(&IQelApiCB::ReportNotification, negative),
-        ElementsAre(HasSubstr("</listhead><listgroup id='1'><listrowcolumn label='[430]'/>" +
-                              listRow("0", {"1", "!", "D", "[430] ([432])"}) + "</listgroup></outlinelistbox>")));
+    EXPECT_THAT(screensOf(&IQelApiCB::ReportNotification, negative),
+                ElementsAre(update(box + head("[418]") + "<listgroup id='1'><listrowcolumn label='[430]'/>" +
+                                       listRow("0", {"1", "!", "D", "[430] ([432])"}) + "</listgroup></outlinelistbox>",
+                                   "tag='rem_update' T")));
 
     RequirementListMsg optionalOnly{.Items = {threeRequirements().Items[1]}};
     const std::string described =
         "<listgroup id='1'><listrowcolumn label='[430]'/>" + listRow("0", {"1", "!", "B", "b"});
     shim.SetLaunchMode(kLaunchModeWebAgent);
-    EXPECT_THAT(screensOf(&IQelApiCB::ReportNotification, optionalOnly),
-                ElementsAre(HasSubstr(head("[418]") + described)));
+    EXPECT_THAT(
+        screensOf(&IQelApiCB::ReportNotification, optionalOnly),
+        ElementsAre(update(box + head("[418]") + described + "</listgroup></outlinelistbox>", "tag='rem_update' T")));
     shim.SetLaunchMode(kLaunchModeAgent);
     call(&IQelApiCB::SetNotificationData, {});
-    EXPECT_THAT(screensOf(&IQelApiCB::ReportNotification, optionalOnly),
-                ElementsAre(HasSubstr(head("[596]") + described)));
+    EXPECT_THAT(
+        screensOf(&IQelApiCB::ReportNotification, optionalOnly),
+        ElementsAre(update(box + head("[596]") + described + "</listgroup></outlinelistbox>", "tag='rem_update' T")));
 
     EXPECT_THAT(screensOf(&IQelApiCB::ReportNotification, {}),
                 ElementsAre(update(box + head("[596]") + "</outlinelistbox>", "tag='rem_update' T")));
@@ -198,43 +204,20 @@ TEST(RequirementRows, AreFoundAndReplacedByTheirId) {
     EXPECT_EQ(list.FindById(3), nullptr);
 }
 
-class Statistics : public ShimTest {
-protected:
-    static std::string list(const std::string& id, const std::string& groups) {
-        return update("<outlinelistbox id='" + id + "' updaterows='true' num_columns='2'>" + groups +
-                      "</outlinelistbox>");
-    }
-    static std::string compliance(const std::string& rows) {
-        return "<listgroup id='stat_group_compliance_info'><listrowcolumn label='[459]'/>" + rows + "</listgroup>";
-    }
-    static std::string server(const std::string& name) {
-        return "<listgroup id='stat_group_connection_info'><listrowcolumn label='[460]'/>" +
-               listRow("stat_id_policy_server", {"[465]", name}) + "</listgroup>";
-    }
-    static std::string overview(const std::string& title, const std::string& lastCheck) {
-        return list("overview_stat_outlinelistbox", "<listgroup id='stat_group_qel'>" + title +
-                                                        listRow("stat_id_last_check", {"[466]", lastCheck}) +
-                                                        "</listgroup>");
-    }
-    static std::string counts(const std::string& text, const std::string& required, const std::string& optional) {
-        return list("stat_outlinelistbox", compliance(listRow("stat_id_current_status", {"[461]", text}) +
-                                                      listRow("stat_id_outstanding_req", {"[462]", required}) +
-                                                      listRow("stat_id_outstanding_optionals", {"[463]", optional})));
-    }
-};
+using Statistics = ShimTest;
 
 TEST_F(Statistics, ThreeStatusesOnlyFillARow) {
     const std::string id = "stat_outlinelistbox";
-    EXPECT_THAT(status({.Status = 12, .Description1 = "caf\xE9"}), ElementsAre(list(id, server("caf\xC3\xA9"))));
+    EXPECT_THAT(status({.Status = 12, .Description1 = "caf\xE9"}), ElementsAre(statistics(id, server("caf\xC3\xA9"))));
     EXPECT_THAT(status({.Status = 12}),
-                ElementsAre(list(id, compliance(listRow("stat_id_current_status", {"[461]", "[458]"}) +
-                                                listRow("stat_id_acceptable_usage_policy", {"[476]", "[171]"})) +
-                                         server(" "))));
+                ElementsAre(statistics(id, compliance(listRow("stat_id_current_status", {"[461]", "[458]"}) +
+                                                      listRow("stat_id_acceptable_usage_policy", {"[476]", "[171]"})) +
+                                               server(" "))));
     EXPECT_THAT(status({.Status = 13, .Description1 = "4.3"}),
-                ElementsAre(list(id, compliance(listRow("stat_id_module_version", {"[464]", "4.3"})))));
-    EXPECT_THAT(
-        status({.Status = 14}),
-        ElementsAre(list(id, compliance(listRow("stat_id_last_check", {"[466]", "[33]"}))), overview("", "[33]")));
+                ElementsAre(statistics(id, compliance(listRow("stat_id_module_version", {"[464]", "4.3"})))));
+    EXPECT_THAT(status({.Status = 14}),
+                ElementsAre(statistics(id, compliance(listRow("stat_id_last_check", {"[466]", "[33]"}))),
+                            overview("", "[33]")));
 
     status({.Status = 14, .Description1 = "noon"});
     EXPECT_THAT(status({.Phase = 3}), Contains(overview("<listrowcolumn label='[403] ([455])'/>", "noon")));
@@ -276,7 +259,7 @@ TEST_F(Statistics, ProductsAreListedAfterTheModuleVersionAndTheMirror) {
     call(&IQelApiCB::AvAsListNotification, {"4.3", {product, product}});
     EXPECT_THAT(
         host.take(),
-        ElementsAre(HasSubstr(listRow("stat_id_module_version", {"[464]", "4.3"})),
+        ElementsAre(statistics("stat_outlinelistbox", compliance(listRow("stat_id_module_version", {"[464]", "4.3"}))),
                     mirror("apilog", "<avaslistnotification vorlaneversion='4.3' itemcount='2'/>" + item + item),
                     update(box + "<listrows><listrow id='id_avas_row_0'>" + cells +
                            "</listrow><listrow id='id_avas_row_1'>" + cells + "</listrow></listrows></listbox>")));

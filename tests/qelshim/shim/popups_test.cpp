@@ -45,25 +45,35 @@ TEST_F(Popups, EachStyleHasItsForm) {
     shim.SetLaunchMode(kLaunchModeWebAgent);
     EXPECT_THAT(screensOf(&IQelApiCB::PopupNotification, popupRequest(12, "")),
                 ElementsAre(disposed("cancel_confirmation_popup"),
-                            HasSubstr("<title value='[488]'/><text value=''/><layout><row>"
-                                      "<label id='cancel_confirmation_label' value='[452]'/>")));
+                            popup("id='cancel_confirmation_popup' type='custom'",
+                                  "<title value='[488]'/><text value=''/><layout><row>"
+                                  "<label id='cancel_confirmation_label' value='[452]'/></row><row>" +
+                                      answer("cancel_confirmation_yes_btn", "[453]") +
+                                      answer("cancel_confirmation_no_btn", "[454]") + "</row></layout>")));
 }
 
 TEST_F(Popups, ABadRequestIsOnlyMirroredAndLeavesTheOpenPopup) {
     call(&IQelApiCB::PopupNotification, popupRequest(0, "open", {{1, "A"}}));
     PopupRequestMsg negativeCount = popupRequest(5, "", {{1, "A"}});
     negativeCount.ButtonCount = 0xFFFFFFFF;
-    const std::pair<PopupRequestMsg, const char*> cases[] = {
-        {popupRequest(0, "", {{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}}), "Invalid Custom Popup Data received 4"},
-        {negativeCount, "Invalid Custom Popup Data received 0"},
-        {popupRequest(10, ""), "Unknown popup type received 10"},
-        {popupRequest(14, ""), "Unknown popup type received 14"},
-        {popupRequest(-1, ""), "Unknown popup type received -1"},
+    const std::tuple<PopupRequestMsg, std::string, const char*> cases[] = {
+        {popupRequest(0, "", {{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}}),
+         "<popupnotification style='0' step='0' buttonCount='4' text=''/><button id='1' text='A'/>"
+         "<button id='2' text='B'/><button id='3' text='C'/><button id='4' text='D'/>",
+         "Invalid Custom Popup Data received 4"},
+        {negativeCount, "<popupnotification style='5' step='0' buttonCount='-1' text=''/>",
+         "Invalid Custom Popup Data received 0"},
+        {popupRequest(10, ""), "<popupnotification style='10' step='0' buttonCount='0' text=''/>",
+         "Unknown popup type received 10"},
+        {popupRequest(14, ""), "<popupnotification style='14' step='0' buttonCount='0' text=''/>",
+         "Unknown popup type received 14"},
+        {popupRequest(-1, ""), "<popupnotification style='-1' step='0' buttonCount='0' text=''/>",
+         "Unknown popup type received -1"},
     };
-    for (const auto& [request, message] : cases) {
+    for (const auto& [request, mirrored, message] : cases) {
         host.take();
         EXPECT_EQ(call(&IQelApiCB::PopupNotification, request), -4);
-        EXPECT_THAT(host.take(), ElementsAre(HasSubstr("<popupnotification")));
+        EXPECT_THAT(host.take(), ElementsAre(mirror("apilog", mirrored)));
         EXPECT_EQ(lastOf(log.records()), (LogRecord{RK_ERROR, "qelshim", "CQelApiShim::PopupNotification", message}));
     }
     EXPECT_EQ(firstOf(screensOf(&IQelApiCB::PopupNotification, popupRequest(1, "next", {{1, "A"}}))),
@@ -108,7 +118,11 @@ TEST_F(Popups, OnlyButtonsThatReallyCameAreShown) {
     EXPECT_THAT(host.take(), ElementsAre(mirror("apilog",
                                                 "<popupnotification style='1' step='4' buttonCount='3' text='q'/>"
                                                 "<button id='7' text='B'/>"),
-                                         HasSubstr(answer("qel_popup_2_btn", "B") + "</row>")));
+                                         popup("id='custom_popup' type='custom'",
+                                               "<title value='[5]'/><text value='q'/><layout><row>"
+                                               "<label id='qel_popup_header' value='q'/></row><row>" +
+                                                   answer("qel_popup_1_btn", "A") + answer("qel_popup_2_btn", "B") +
+                                                   "</row></layout>")));
 }
 
 TEST_F(Popups, ClosingAllClosesThoseThatWaitForAnAnswer) {
@@ -140,18 +154,23 @@ TEST_F(Certificates, ABlockedServerGetsOneDialogAtATime) {
 }
 
 TEST_F(Certificates, AWarningListsItsProblems) {
+    const std::string warningControls =
+        "<checkbox id='cwarn_import_cert_checkbox' label='Always trust this server' checked='false'/>"
+        "<button id='cwarn_connect_btn' label='Connect Anyway' OnPress='cwarn_connect_btn_OnPress' "
+        "OnPressID='cwarn_import_cert_checkbox'/>" +
+        answer("cwarn_cancel_btn", "Cancel Connection") +
+        "<closebutton id='cwarn_close_btn' OnClose='cwarn_close_btn_OnClose'/>";
     EXPECT_THAT(screensOf(&IQelApiCB::CertDlgNotification, {1, 0, "s", "", {"P1", "P2"}}),
                 ElementsAre(popup("id='cert_warning_popup' type='certWarning' server='s' certErrors='P1\nP2' "
                                   "allowImport='false'",
-                                  "<checkbox id='cwarn_import_cert_checkbox' label='Always trust this server' "
-                                  "checked='false'/><button id='cwarn_connect_btn' label='Connect Anyway' "
-                                  "OnPress='cwarn_connect_btn_OnPress' OnPressID='cwarn_import_cert_checkbox'/>" +
-                                      answer("cwarn_cancel_btn", "Cancel Connection") +
-                                      "<closebutton id='cwarn_close_btn' OnClose='cwarn_close_btn_OnClose'/>")));
+                                  warningControls)));
 
     shim.SetLaunchMode(kLaunchModeWebAgent);
     EXPECT_THAT(screensOf(&IQelApiCB::CertDlgNotification, {1, 2, "s", "", {"", "P2"}}),
-                ElementsAre(disposed("cert_warning_popup"), HasSubstr("certErrors=' P2' allowImport='true'")));
+                ElementsAre(disposed("cert_warning_popup"),
+                            popup("id='cert_warning_popup' type='certWarning' server='s' certErrors=' P2' "
+                                  "allowImport='true'",
+                                  warningControls)));
 }
 
 }  // namespace

@@ -103,6 +103,32 @@ inline std::string listRow(const std::string& id, const std::vector<std::string>
     return "<listrow id='" + id + "'>" + labelled("listrowcolumn", columns) + "</listrow>";
 }
 
+// The statistics: an update of one of their two lists, and the groups and rows that it may hold.
+inline std::string statistics(const std::string& id, const std::string& groups) {
+    return update("<outlinelistbox id='" + id + "' updaterows='true' num_columns='2'>" + groups + "</outlinelistbox>");
+}
+
+inline std::string compliance(const std::string& rows) {
+    return "<listgroup id='stat_group_compliance_info'><listrowcolumn label='[459]'/>" + rows + "</listgroup>";
+}
+
+inline std::string server(const std::string& name) {
+    return "<listgroup id='stat_group_connection_info'><listrowcolumn label='[460]'/>" +
+           listRow("stat_id_policy_server", {"[465]", name}) + "</listgroup>";
+}
+
+inline std::string overview(const std::string& title, const std::string& lastCheck) {
+    return statistics("overview_stat_outlinelistbox", "<listgroup id='stat_group_qel'>" + title +
+                                                          listRow("stat_id_last_check", {"[466]", lastCheck}) +
+                                                          "</listgroup>");
+}
+
+inline std::string counts(const std::string& text, const std::string& required, const std::string& optional) {
+    return statistics("stat_outlinelistbox", compliance(listRow("stat_id_current_status", {"[461]", text}) +
+                                                        listRow("stat_id_outstanding_req", {"[462]", required}) +
+                                                        listRow("stat_id_outstanding_optionals", {"[463]", optional})));
+}
+
 inline PopupRequestMsg popupRequest(int32_t style, const std::string& text, const PopupButtons& buttons = {}) {
     PopupRequestMsg request{.Style = style, .ButtonCount = static_cast<uint32_t>(buttons.size()), .Text = text};
     for (const PopupButton& each : buttons) {

@@ -45,8 +45,9 @@ TEST_F(Tile, AStatusBringsItsMirrorTheStatisticsAndThenTheTile) {
                                  "<statusnotification status='5' compliant='0' remStatus='1' phase='4' step='3' "
                                  "progress='250' attention='0' cancelable='0' restartable='0' description1='one' "
                                  "description2='two'/>"));
-    EXPECT_THAT(notices[1], HasSubstr("id='stat_outlinelistbox'"));
-    EXPECT_THAT(notices[2], HasSubstr("id='overview_stat_outlinelistbox'"));
+    // The step makes the remediation's list, empty as yet, the one that counts.
+    EXPECT_EQ(notices[1], counts("[458]", "[365]", "[365]"));
+    EXPECT_EQ(notices[2], overview("<listrowcolumn label='[403] ([458])'/>", ""));
     // clang-format off
     EXPECT_EQ(notices[3], update(
         "<traystate id='tray_state_string' value='[457]'/>" +
@@ -307,7 +308,7 @@ TEST_F(NotificationWindow, TakesOverThePanelUntilAnEmptyBodyEndsIt) {
     // Meanwhile a status leaves the window, the requirement and the buttons alone.
     EXPECT_THAT(
         status({.Status = 10, .StepNumber = -1, .Progress = 40, .Description1 = "Hurry"}),
-        ElementsAre(HasSubstr("id='stat_outlinelistbox'"), HasSubstr("id='overview_stat_outlinelistbox'"),
+        ElementsAre(counts("[458]", "", ""), overview("<listrowcolumn label='[403] ([458])'/>", ""),
                     update("<traystate id='tray_state_string' value='[457]'/>" + tipped("simple_status", "Hurry", kOn) +
                                "<log messagehistory='Hurry'/>" + tipped("simple_second_status", "", kOff) +
                                meter("simple_progress_meter", "40", "false") +

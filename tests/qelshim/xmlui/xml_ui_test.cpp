@@ -11,6 +11,8 @@ using Kind = UiControlKind;
 
 TEST(Notices, AnUpdateCarriesItsControlsUnderTheRoot) {
     XmlUINotice notice{UiNoticeType::Update, nullptr, "m"};
+    EXPECT_TRUE(notice.IsValid());
+    EXPECT_TRUE(notice.SetModule("m"));
     EXPECT_TRUE(std::regex_match(notice.Root().GetAttribute("timestamp"),
                                  std::regex{R"([01]\d/[0-3]\d/\d\d [0-2]\d:\d\d:\d\d)"}));
     notice.SetTimestamp("now");
@@ -55,7 +57,13 @@ TEST(Notices, AControlKeepsItsHandlerName) {
     button.SetEventHandler(UiEventKind::OnPress, "renamed");
     button.SetEventHandler(UiEventKind::OnClose, "never enabled");
     EXPECT_EQ(button.EnableEvent(UiEventKind::OnPress), "renamed");
-    EXPECT_NE(notice.ToString().find(R"(<button id="b" OnPress="renamed"/>)"), std::string::npos);
+    EXPECT_EQ(notice.ToString(),
+              "<vtguiNotice type=\"setup\">\n\t<row id=\"r\">\n\t\t<button id=\"b\" OnPress=\"renamed\"/>\n"
+              "\t</row>\n</vtguiNotice>\n");
+
+    // The controls of the document before are forgotten.
+    ASSERT_TRUE(notice.Parse(R"(<vtguiNotice type="setup"><row/></vtguiNotice>)"));
+    EXPECT_EQ(notice.EnableEvent("b", UiEventKind::OnPress, nullptr), "");
 }
 
 TEST(Notices, OnlyAKnownTypeUnderTheRightRootIsValid) {
@@ -98,6 +106,7 @@ TEST(Events, ControlsAreFoundByIdAtAnyDepth) {
     EXPECT_EQ(event.GetControl("l").GetKind(), Kind::None);
     EXPECT_EQ(event.GetControl("go_OnPress").GetName(), "vtguiEvent");
     EXPECT_TRUE(event.GetControl(nullptr).IsNull());
+    EXPECT_TRUE(event.Parse(R"(<vtguiEvent id="again"/>)"));
 
     for (const char* xml : {R"(<vtguiEvent id=""><a id="c"/></vtguiEvent>)", R"(<vtguiNotice id="x"/>)", "<",
                             static_cast<const char*>(nullptr)}) {
