@@ -14,6 +14,24 @@ if(WIN32)
     set(CMAKE_SHARED_LIBRARY_PREFIX "")
 endif()
 
+# vtz_link_runtime(): links src/runtime into every program and DLL that the project defines, its stand-ins,
+# tests and benchmark included. Called once all targets exist.
+function(vtz_link_runtime)
+    set(folders "${PROJECT_SOURCE_DIR}")
+    while(folders)
+        list(POP_FRONT folders folder)
+        get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${subfolders})
+        get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+                target_link_libraries(${target} PRIVATE runtime)
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
+
 # vtz_add_library(<name> SOURCES <file>... [PUBLIC <target>...] [PRIVATE <target>...])
 # One folder of src/. Its headers are included by their path below src/.
 function(vtz_add_library name)

@@ -2,7 +2,8 @@ enable_testing()
 include(GoogleTest)
 
 # vtz_add_test(<name> SOURCES <file>... LINK <target>... [USES_AGENT_PORTS] [ZONED "<test> <zone>..."...])
-# One GoogleTest program. Each of its tests runs in a process of its own, beside other tests.
+# One GoogleTest program. Each of its tests runs in a process of its own, beside other tests. On Windows
+# its heap is the checked one of tests/support.
 # The agent's ports are fixed, so a program that uses them runs as a whole and never beside another
 # such program.
 # A process of its own for each test hides what a test leaves behind in its process, so the other
@@ -20,7 +21,11 @@ function(vtz_add_test name)
         message(FATAL_ERROR "${name}: ZONED names no test")
     endif()
     add_executable(${name} ${arg_SOURCES})
-    target_link_libraries(${name} PRIVATE ${arg_LINK} test_support $<IF:$<BOOL:${WIN32}>,test_main,deps::gmock_main>)
+    if(WIN32)
+        target_link_libraries(${name} PRIVATE ${arg_LINK} test_support test_main checked_heap)
+    else()
+        target_link_libraries(${name} PRIVATE ${arg_LINK} test_support deps::gmock_main)
+    endif()
     set(zoned "")
     foreach(entry IN LISTS arg_ZONED)
         string(REGEX MATCHALL "[^ ]+" zones "${entry}")
@@ -59,11 +64,12 @@ endfunction()
 
 # vtz_add_script_test(<name> SCRIPT <file> PROGRAM <name> LINK <target>...)
 # For a check by a Linux tool of what the product wrote. The bash script runs in an empty folder of its
-# own; its arguments are the command that starts the Windows program, which is built from <name>.cpp.
+# own; its arguments are the command that starts the Windows program, which is built from <name>.cpp and
+# has the checked heap.
 function(vtz_add_script_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "SCRIPT;PROGRAM" "LINK")
     add_executable(${arg_PROGRAM} ${arg_PROGRAM}.cpp)
-    target_link_libraries(${arg_PROGRAM} PRIVATE ${arg_LINK} test_support)
+    target_link_libraries(${arg_PROGRAM} PRIVATE ${arg_LINK} test_support $<$<BOOL:${WIN32}>:checked_heap>)
     add_test(NAME ${name}
         COMMAND bash "${PROJECT_SOURCE_DIR}/tests/support/run_script.sh" "${CMAKE_CURRENT_SOURCE_DIR}/${arg_SCRIPT}"
                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${arg_PROGRAM}>)

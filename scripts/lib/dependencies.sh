@@ -13,6 +13,7 @@ fetch_sources() {
     done
 }
 
+# build_libcrypto PRESET FLAGS...
 build_libcrypto() {
     local target
     case $1 in
@@ -26,7 +27,7 @@ build_libcrypto() {
         cd openssl
         CC=gcc-posix perl "$dependency_cache/sources/openssl/Configure" "${target[@]}" \
             no-shared no-tests no-module no-engine no-dso no-autoload-config no-pinshared no-ui-console \
-            no-sock no-ec no-dh no-dsa no-cms no-cmp no-ct no-ocsp no-ts no-srp
+            no-sock no-ec no-dh no-dsa no-cms no-cmp no-ct no-ocsp no-ts no-srp "${@:2}"
         make -j"$(nproc)" build_generated
         make -j"$(nproc)" libcrypto.a
     )
@@ -36,10 +37,12 @@ build_libcrypto() {
 }
 
 build_dependencies() {
-    local preset=$1
-    [[ $preset == native ]] || build_libcrypto "$preset"
+    local preset=$1 flags
     cmake -S "$root/cmake/dependencies" -B small -G Ninja --toolchain "$root/cmake/toolchains/$preset.cmake" \
         -DCMAKE_INSTALL_PREFIX="$PWD/result" -DSOURCES="$dependency_cache/sources"
+    # The code-generation flags that the project gives every program, libcrypto included.
+    read -ra flags <small/code-flags || true
+    [[ $preset == native ]] || build_libcrypto "$preset" "${flags[@]}"
     cmake --build small --target install
 }
 

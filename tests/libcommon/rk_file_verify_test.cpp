@@ -11,6 +11,7 @@
 #include "libcommon/scoped.h"
 #include "support/built_files.h"
 #include "support/log_capture.h"
+#include "support/no_blocks.h"
 #include "support/temp_folder.h"
 #include "support/time_stamp_swap.h"
 
@@ -127,8 +128,8 @@ TEST(FileVerify, ASignerThatCannotBeReadOrFoundIsNoSigner) {
     EXPECT_THAT(messages, ElementsAre("CryptMsgGetParam failed with (5)"));
     {
         const LogCapture log;
-        // Named by its plain type: the attributes of the runtime's declaration do not carry into a template.
-        const ImportSwap<"calloc", void* (*)(size_t, size_t)> noMemory{[](auto...) -> void* { return nullptr; }};
+        const RefusedBlocks noMemory{
+            [](checked_heap::Request request, size_t) { return request == checked_heap::Request::Calloc; }};
         EXPECT_EQ(signedByOther(), RK_FAILED);
         messages = log.messages();
     }

@@ -9,6 +9,7 @@
 #include "libcommon/rk_log_context.h"
 #include "libcommon/rk_status.h"
 #include "support/log_capture.h"
+#include "support/no_blocks.h"
 #include "support/wait.h"
 
 RK_LOG_SOURCE("example");
@@ -69,10 +70,9 @@ TEST_F(Log, NothingWorksWithoutALog) {
     // Without room for the log there is none, and the next start begins afresh.
     int result = RK_OK;
     {
-        // Named by its plain type: the attributes of the runtime's declaration do not carry into a template.
-        using MallocSwap = ImportSwap<"malloc", void* (*)(size_t)>;
-        const MallocSwap noRoom{
-            [](size_t size) { return size == sizeof(rk_log_context) ? nullptr : MallocSwap::real(size); }};
+        const RefusedBlocks noRoom{[](checked_heap::Request request, size_t size) {
+            return isPlainBlock(request) && size == sizeof(rk_log_context);
+        }};
         result = rk_log_init();
     }
     EXPECT_EQ(result, RK_FAILED);

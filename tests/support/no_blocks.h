@@ -1,32 +1,58 @@
-// Makes the C runtime's next malloc of one size on this thread fail, to see what a caller gets when there
-// is no memory for that block:
+// Makes the heap refuse blocks, to see what a caller gets when there is no memory for them.
 //
 //     const NoNextBlockOf noHandle{sizeof(rk_code_handle)};
+//     const RefusedBlocks noRoom{[](checked_heap::Request request, size_t size) { return size > kLimit; }};
 //
-// Every other block, and every block of other threads, is had as ever; so are those that come after the
-// failure, such as the ones that report it. The swap lasts as long as the object.
+// Either lasts as long as the object, and only one may exist at a time.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
+#include <utility>
 
-#include "support/import_swap.h"
+#include "support/checked_heap.h"
 
+// A block that malloc or new asks for.
+inline bool isPlainBlock(checked_heap::Request request) {
+    return request == checked_heap::Request::Malloc || request == checked_heap::Request::New;
+}
+
+// Refuses each block for which the rule says so. The rule runs on the thread that asks for the block,
+// and must not ask for one itself.
+class RefusedBlocks {
+public:
+    explicit RefusedBlocks(std::function<bool(checked_heap::Request, size_t)> rule) : m_rule{std::move(rule)} {
+        checked_heap::setRefusal(&RefusedBlocks::decide, this);
+    }
+    ~RefusedBlocks() { checked_heap::setRefusal(nullptr, nullptr); }
+    RefusedBlocks(const RefusedBlocks&) = delete;
+    RefusedBlocks& operator=(const RefusedBlocks&) = delete;
+
+private:
+    static bool decide(void* self, checked_heap::Request request, size_t size) {
+        return static_cast<RefusedBlocks*>(self)->m_rule(request, size);
+    }
+
+    std::function<bool(checked_heap::Request, size_t)> m_rule;
+};
+
+// Refuses the next block of one size that malloc or new is asked for on this thread. Every other block,
+// and every block of other threads, is had as ever; so are those that come after the refusal, such as the
+// ones that report it.
 class NoNextBlockOf {
-    // Named without the attributes of malloc's declaration, which a template argument cannot carry.
-    using MallocSwap = ImportSwap<"malloc", void* (*)(size_t)>;
-
 public:
     explicit NoNextBlockOf(size_t size)
-        : m_swap{[size, thread = GetCurrentThreadId(), failed = false](size_t wanted) mutable {
-              if (!failed && wanted == size && GetCurrentThreadId() == thread) {
-                  failed = true;
-                  return static_cast<void*>(nullptr);
+        : m_refusal{[size, thread = GetCurrentThreadId(), refused = false](checked_heap::Request request,
+                                                                           size_t wanted) mutable {
+              if (refused || !isPlainBlock(request) || wanted != size || GetCurrentThreadId() != thread) {
+                  return false;
               }
-              return MallocSwap::real(wanted);
+              refused = true;
+              return true;
           }} {}
 
 private:
-    const MallocSwap m_swap;
+    const RefusedBlocks m_refusal;
 };

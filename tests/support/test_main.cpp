@@ -1,4 +1,5 @@
-// The main of every test program on Windows: GoogleTest's own, and then, under Wine, a wait before the process ends.
+// The main of every test program on Windows: GoogleTest's own, with a check of the heap after each test,
+// and then, under Wine, a wait before the process ends.
 //
 // GoogleTest starts a thread of its own to watch the main thread's thread-local state. Wine's 32-bit
 // ntdll can fault when a process ends while one of its threads is still being set up, and a program
@@ -17,6 +18,7 @@
 #include <cstdio>
 
 #include "libcommon/scoped.h"
+#include "support/checked_heap.h"
 #include "support/wait.h"
 
 namespace {
@@ -49,6 +51,11 @@ int threadsOfThisProcess() {
     return count;
 }
 
+// A block that a test broke is found before the next test runs, so the report follows the test's name.
+class HeapCheck : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override { checked_heap::checkAll(); }
+};
+
 bool runsUnderWine() {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
@@ -57,6 +64,7 @@ bool runsUnderWine() {
 
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new HeapCheck);
     const int result = RUN_ALL_TESTS();
     if (runsUnderWine() && !waitUntil([] { return threadsOfThisProcess() <= g_startedThreads; })) {
         std::fprintf(stderr,

@@ -12,6 +12,7 @@
 #include "support/bytes.h"
 #include "support/fake_agent.h"
 #include "support/log_capture.h"
+#include "support/no_blocks.h"
 #include "support/open_handles.h"
 #include "support/wait.h"
 
@@ -211,8 +212,8 @@ TEST_F(Transport, WithoutAnObserverPacketsAndEventsGoNowhere) {
 }
 
 TEST_F(Transport, APacketThatThereIsNoMemoryForCostsTheConnection) {
-    using MallocSwap = ImportSwap<"malloc", void* (*)(size_t)>;
-    const MallocSwap scarce{[](size_t size) { return size > 0x400000 ? nullptr : MallocSwap::real(size); }};
+    const RefusedBlocks scarce{
+        [](checked_heap::Request request, size_t size) { return isPlainBlock(request) && size > 0x400000; }};
     const auto stop = stopAtScopeEnd();
     connect();
     agent.sendRaw(bytes("00005000"));

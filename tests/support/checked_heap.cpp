@@ -1,0 +1,723 @@
+// The blocks live in a private Windows heap, each with a record in front of it:
+//
+//     [record | front guard][the caller's bytes][back guard]
+//
+// A table of every block that the heap knows, held or kept, tells its own pointers from all others. The
+// functions of the C runtime are defined here under their linker names, and so are the pointers that
+// code compiled against the runtime's DLL calls through: the linker then takes neither from the
+// runtime's import library, and no call of the program goes past this heap.
+//
+// Until the program ends everything happens under one lock. Once Windows has ended the other threads on
+// the way out, one of them may have died holding it; from then on blocks come from the process heap, and
+// freeing does nothing.
+#include "support/checked_heap.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace checked_heap {
+namespace {
+
+constexpr size_t kAlignment = 16;
+constexpr size_t kFrontGuardBytes = 16;
+constexpr size_t kBackGuardBytes = 16;
+// Freed blocks are kept until they hold this much; a larger one is checked and given back at once.
+constexpr size_t kKeptBytes = 4 << 20;
+
+constexpr unsigned char kFreshByte = 0xCD;  // of a new block that was not asked to be zero
+constexpr unsigned char kFreedByte = 0xDD;
+constexpr unsigned char kGuardByte = 0xFD;
+
+enum class State : uint32_t { Held = 0x48454C44, Kept = 0x4B455054 };
+
+struct Record {
+    State state;
+    Request request;
+    size_t size;
+    void* raw;
+    size_t rawSize;
+    const void* madeBy;
+    const void* freedBy;
+    Record* nextKept;
+    uintptr_t seal;
+};
+
+// From the record to the caller's bytes; the front guard fills what lies between.
+constexpr size_t kHeaderBytes = (sizeof(Record) + kFrontGuardBytes + kAlignment - 1) / kAlignment * kAlignment;
+
+unsigned char* bytesOf(const Record* record) {
+    return reinterpret_cast<unsigned char*>(const_cast<Record*>(record)) + kHeaderBytes;
+}
+
+Record* recordOf(const void* bytes) {
+    return reinterpret_cast<Record*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(bytes)) -
+                                     kHeaderBytes);
+}
+
+uintptr_t sealOf(const Record& record) {
+    uint64_t value = 0x9E3779B97F4A7C15 ^ reinterpret_cast<uintptr_t>(&record);
+    for (const uint64_t field : {uint64_t(record.state), uint64_t(record.request), uint64_t(record.size),
+                                 uint64_t(reinterpret_cast<uintptr_t>(record.raw)), uint64_t(record.rawSize),
+                                 uint64_t(reinterpret_cast<uintptr_t>(record.madeBy))}) {
+        value = (value ^ field) * 0xBF58476D1CE4E5B9;
+        value ^= value >> 31;
+    }
+    return static_cast<uintptr_t>(value);
+}
+
+// Every block that the heap knows, by the pointer that its caller holds. Open addressing, in memory of
+// its own.
+class Table {
+public:
+    Record* find(const void* bytes) const {
+        if (m_capacity == 0) {
+            return nullptr;
+        }
+        for (size_t slot = slotOf(bytes);; slot = next(slot)) {
+            if (m_slots[slot] == nullptr || bytesOf(m_slots[slot]) == bytes) {
+                return m_slots[slot];
+            }
+        }
+    }
+
+    bool insert(Record* record) {
+        if ((m_count + 1) * 2 > m_capacity && !grow()) {
+            return false;
+        }
+        place(record);
+        ++m_count;
+        return true;
+    }
+
+    void erase(const Record* record) {
+        size_t hole = slotOf(bytesOf(record));
+        while (m_slots[hole] != record) {
+            hole = next(hole);
+        }
+        m_slots[hole] = nullptr;
+        --m_count;
+        // Moves back each record of the run behind the hole that the hole would otherwise hide.
+        for (size_t slot = next(hole); m_slots[slot] != nullptr; slot = next(slot)) {
+            const size_t home = slotOf(bytesOf(m_slots[slot]));
+            const bool reachable = hole <= slot ? (home <= hole || home > slot) : (home <= hole && home > slot);
+            if (reachable) {
+                m_slots[hole] = std::exchange(m_slots[slot], nullptr);
+                hole = slot;
+            }
+        }
+    }
+
+    template <typename Visit>
+    const Record* findIf(Visit visit) const {
+        for (size_t slot = 0; slot < m_capacity; ++slot) {
+            if (m_slots[slot] != nullptr && visit(*m_slots[slot])) {
+                return m_slots[slot];
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    size_t slotOf(const void* bytes) const {
+        const uint64_t key = reinterpret_cast<uintptr_t>(bytes) / kAlignment;
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15) >> 20) & (m_capacity - 1);
+    }
+    size_t next(size_t slot) const { return (slot + 1) & (m_capacity - 1); }
+
+    void place(Record* record) {
+        size_t slot = slotOf(bytesOf(record));
+        while (m_slots[slot] != nullptr) {
+            slot = next(slot);
+        }
+        m_slots[slot] = record;
+    }
+
+    bool grow() {
+        const size_t capacity = m_capacity == 0 ? 4096 : m_capacity * 2;
+        auto* const slots = static_cast<Record**>(
+            VirtualAlloc(nullptr, capacity * sizeof(Record*), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (slots == nullptr) {
+            return false;
+        }
+        Record** const old = std::exchange(m_slots, slots);
+        const size_t oldCapacity = std::exchange(m_capacity, capacity);
+        for (size_t slot = 0; slot < oldCapacity; ++slot) {
+            if (old[slot] != nullptr) {
+                place(old[slot]);
+            }
+        }
+        if (old != nullptr) {
+            VirtualFree(old, 0, MEM_RELEASE);
+        }
+        return true;
+    }
+
+    Record** m_slots = nullptr;
+    size_t m_capacity = 0;
+    size_t m_count = 0;
+};
+
+// Constant-initialised: code runs in the program before any constructor does.
+struct Heap {
+    SRWLOCK lock = SRWLOCK_INIT;
+    HANDLE blocks = nullptr;
+    Table table;
+    Record* firstKept = nullptr;
+    Record* lastKept = nullptr;
+    size_t keptBytes = 0;
+    int64_t heldBytes = 0;
+};
+Heap g_heap;
+
+struct RefusalHook {
+    Refusal refusal;
+    void* context;
+};
+std::atomic<const RefusalHook*> g_refusal{nullptr};
+
+using ShutdownQuery = BOOLEAN(NTAPI*)();
+std::atomic<ShutdownQuery> g_shutdownQuery{nullptr};
+
+bool processIsEnding() {
+    ShutdownQuery query = g_shutdownQuery.load(std::memory_order_relaxed);
+    if (query == nullptr) {
+        query = reinterpret_cast<ShutdownQuery>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+        g_shutdownQuery.store(query, std::memory_order_relaxed);
+    }
+    return query != nullptr && query() != FALSE;
+}
+
+// Text without the C runtime, whose heap this is.
+class Text {
+public:
+    Text& operator<<(const char* text) {
+        while (*text != '\0' && m_length < sizeof m_text - 1) {
+            m_text[m_length++] = *text++;
+        }
+        return *this;
+    }
+    Text& operator<<(uint64_t number) {
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        return reversed(digits, count);
+    }
+    Text& address(const void* pointer) {
+        char digits[20];
+        int count = 0;
+        for (auto value = reinterpret_cast<uintptr_t>(pointer); count == 0 || value != 0; value /= 16) {
+            digits[count++] = "0123456789abcdef"[value % 16];
+        }
+        digits[count++] = 'x';
+        digits[count++] = '0';
+        return reversed(digits, count);
+    }
+    // Where code is, as the program's map file and a debugger name it: at the address that the module
+    // was linked for.
+    Text& code(const void* pointer) {
+        MEMORY_BASIC_INFORMATION region{};
+        if (pointer == nullptr || VirtualQuery(pointer, &region, sizeof region) == 0 || region.Type != MEM_IMAGE) {
+            return address(pointer);
+        }
+        const auto* const base = static_cast<const unsigned char*>(region.AllocationBase);
+        const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const auto linked =
+            static_cast<uintptr_t>(nt->OptionalHeader.ImageBase) + (static_cast<const unsigned char*>(pointer) - base);
+        address(reinterpret_cast<const void*>(linked));
+        if (base == reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr))) {
+            return *this << " in the program";
+        }
+        return *this << " in the module loaded at " << region.AllocationBase;
+    }
+    Text& operator<<(const void* pointer) { return address(pointer); }
+
+    void write() const {
+        const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+        DWORD written = 0;
+        if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+            WriteFile(error, m_text, static_cast<DWORD>(m_length), &written, nullptr);
+        }
+    }
+
+private:
+    Text& reversed(const char* digits, int count) {
+        while (count > 0 && m_length < sizeof m_text - 1) {
+            m_text[m_length++] = digits[--count];
+        }
+        return *this;
+    }
+
+    char m_text[1024] = {};
+    size_t m_length = 0;
+};
+
+const char* nameOf(Request request) {
+    switch (request) {
+    case Request::Malloc:
+        return "malloc";
+    case Request::Calloc:
+        return "calloc";
+    case Request::Realloc:
+        return "realloc";
+    case Request::Duplicate:
+        return "a string's duplicate";
+    case Request::New:
+        return "new";
+    }
+    return "an unknown call";
+}
+
+// What was found, as the report tells it.
+struct Finding {
+    const char* what;             // "a write past the end of"
+    const Record* record;         // the block, if it is known
+    const char* where = nullptr;  // "at its byte", with offset
+    size_t offset = 0;
+    const char* when;  // "when it was freed"
+    const void* pointer = nullptr;
+    const void* caller = nullptr;
+};
+
+// Called with the lock held. The record is copied first: once the lock is released other threads go on,
+// and only then is code looked up, which asks Windows about the process's memory.
+[[noreturn]] void report(const Finding& finding) {
+    static std::atomic<bool> s_reporting{false};
+    const bool known = finding.record != nullptr;
+    const Record record = known ? *finding.record : Record{};
+    ReleaseSRWLockExclusive(&g_heap.lock);
+    if (s_reporting.exchange(true)) {
+        // Another thread tells of its own finding and ends the program meanwhile.
+        Sleep(INFINITE);
+    }
+    Text text;
+    text << kReportStart << finding.what << " ";
+    if (known) {
+        text << "a block of " << uint64_t{record.size} << " bytes";
+    } else {
+        text << finding.pointer;
+    }
+    if (finding.where != nullptr) {
+        text << ", " << finding.where << " " << uint64_t{finding.offset};
+    }
+    text << ", " << finding.when;
+    if (finding.caller != nullptr) {
+        text << " by the code at ";
+        text.code(finding.caller);
+    }
+    text << ".";
+    if (known) {
+        text << " The block was made by " << nameOf(record.request) << " called from ";
+        text.code(record.madeBy);
+        if (record.state == State::Kept) {
+            text << ", and freed from ";
+            text.code(record.freedBy);
+        }
+        text << ".";
+    }
+    text << "\n";
+    text.write();
+    TerminateProcess(GetCurrentProcess(), kExitCode);
+    __builtin_trap();
+}
+
+// The first byte from `from` up to `to` that is not `expected`, or `to`. Word by word where it can: every
+// kept block is read at every check.
+const unsigned char* firstOther(const unsigned char* from, const unsigned char* to, unsigned char expected) {
+    const auto differs = [expected](unsigned char byte) { return byte != expected; };
+    const uint64_t pattern = 0x0101010101010101 * expected;
+    while (from < to && reinterpret_cast<uintptr_t>(from) % sizeof pattern != 0) {
+        if (differs(*from)) {
+            return from;
+        }
+        ++from;
+    }
+    for (; to - from >= static_cast<ptrdiff_t>(sizeof pattern); from += sizeof pattern) {
+        uint64_t word = 0;
+        std::memcpy(&word, from, sizeof word);
+        if (word != pattern) {
+            break;
+        }
+    }
+    return std::find_if(from, to, differs);
+}
+
+// Reports a record or a guard that was written over, and for a kept block the bytes written after free.
+void check(const Record& record, const char* when, const void* caller) {
+    if (record.seal != sealOf(record) || (record.state != State::Held && record.state != State::Kept)) {
+        report({.what = "a write over the heap's record of the block at",
+                .record = nullptr,
+                .when = when,
+                .pointer = bytesOf(&record),
+                .caller = caller});
+    }
+    const unsigned char* const bytes = bytesOf(&record);
+    const unsigned char* const front = reinterpret_cast<const unsigned char*>(&record) + sizeof(Record);
+    if (const unsigned char* const changed = firstOther(front, bytes, kGuardByte); changed != bytes) {
+        report({.what = "a write before the start of",
+                .record = &record,
+                .where = "this many bytes before it:",
+                .offset = size_t(bytes - changed),
+                .when = when,
+                .caller = caller});
+    }
+    const unsigned char* const end = bytes + record.size;
+    const unsigned char* const rawEnd = static_cast<const unsigned char*>(record.raw) + record.rawSize;
+    if (const unsigned char* const changed = firstOther(end, rawEnd, kGuardByte); changed != rawEnd) {
+        report({.what = "a write past the end of",
+                .record = &record,
+                .where = "at its byte",
+                .offset = size_t(changed - bytes),
+                .when = when,
+                .caller = caller});
+    }
+    if (record.state == State::Kept) {
+        if (const unsigned char* const changed = firstOther(bytes, end, kFreedByte); changed != end) {
+            report({.what = "a write after free into",
+                    .record = &record,
+                    .where = "at its byte",
+                    .offset = size_t(changed - bytes),
+                    .when = when,
+                    .caller = caller});
+        }
+    }
+}
+
+// The held block of a pointer that a caller hands back, checked.
+Record* heldBlock(const void* bytes, const char* when, const void* caller) {
+    Record* const record = g_heap.table.find(bytes);
+    if (record == nullptr) {
+        report({.what = "a pointer that no allocation gave,",
+                .record = nullptr,
+                .when = when,
+                .pointer = bytes,
+                .caller = caller});
+    }
+    if (record->seal == sealOf(*record) && record->state == State::Kept) {
+        report({.what = "a second free of", .record = record, .when = when, .caller = caller});
+    }
+    check(*record, when, caller);
+    return record;
+}
+
+void release(Record* record) {
+    g_heap.table.erase(record);
+    HeapFree(g_heap.blocks, 0, record->raw);
+}
+
+void keep(Record* record) {
+    if (record->rawSize > kKeptBytes) {
+        release(record);
+        return;
+    }
+    (g_heap.lastKept != nullptr ? g_heap.lastKept->nextKept : g_heap.firstKept) = record;
+    g_heap.lastKept = record;
+    g_heap.keptBytes += record->rawSize;
+    while (g_heap.keptBytes > kKeptBytes) {
+        Record* const oldest = g_heap.firstKept;
+        check(*oldest, "when it left the freed blocks that are kept", nullptr);
+        g_heap.firstKept = oldest->nextKept;
+        g_heap.lastKept = g_heap.firstKept != nullptr ? g_heap.lastKept : nullptr;
+        g_heap.keptBytes -= oldest->rawSize;
+        release(oldest);
+    }
+}
+
+class Locked {
+public:
+    Locked() { AcquireSRWLockExclusive(&g_heap.lock); }
+    ~Locked() { ReleaseSRWLockExclusive(&g_heap.lock); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
+
+void* allocate(size_t size, size_t alignment, Request request, bool zero, const void* caller) {
+    if (const RefusalHook* const hook = g_refusal.load();
+        hook != nullptr && hook->refusal(hook->context, request, size)) {
+        return nullptr;
+    }
+    alignment = std::max(alignment, kAlignment);
+    const size_t overhead = kHeaderBytes + (alignment - kAlignment) + kBackGuardBytes + kAlignment;
+    if (size > SIZE_MAX - overhead) {
+        return nullptr;
+    }
+    const size_t rawSize = size + overhead;
+    if (processIsEnding()) {
+        void* const raw = HeapAlloc(GetProcessHeap(), zero ? HEAP_ZERO_MEMORY : 0, rawSize);
+        if (raw == nullptr) {
+            return nullptr;
+        }
+        auto* const bytes = static_cast<unsigned char*>(raw) + kHeaderBytes;
+        recordOf(bytes)->size = size;
+        return bytes;
+    }
+    const Locked locked;
+    if (g_heap.blocks == nullptr) {
+        g_heap.blocks = HeapCreate(HEAP_NO_SERIALIZE, 0, 0);
+    }
+    void* const raw = g_heap.blocks != nullptr ? HeapAlloc(g_heap.blocks, 0, rawSize) : nullptr;
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    const auto start = reinterpret_cast<uintptr_t>(raw) + kHeaderBytes;
+    auto* const bytes = reinterpret_cast<unsigned char*>((start + alignment - 1) / alignment * alignment);
+    Record* const record = recordOf(bytes);
+    *record = {.state = State::Held,
+               .request = request,
+               .size = size,
+               .raw = raw,
+               .rawSize = rawSize,
+               .madeBy = caller,
+               .freedBy = nullptr,
+               .nextKept = nullptr,
+               .seal = 0};
+    record->seal = sealOf(*record);
+    if (!g_heap.table.insert(record)) {
+        HeapFree(g_heap.blocks, 0, raw);
+        return nullptr;
+    }
+    unsigned char* const front = reinterpret_cast<unsigned char*>(record) + sizeof(Record);
+    std::memset(front, kGuardByte, size_t(bytes - front));
+    std::memset(bytes, zero ? 0 : kFreshByte, size);
+    std::memset(bytes + size, kGuardByte, size_t(static_cast<unsigned char*>(raw) + rawSize - (bytes + size)));
+    g_heap.heldBytes += static_cast<int64_t>(size);
+    return bytes;
+}
+
+void deallocate(void* bytes, const void* caller) {
+    if (bytes == nullptr || processIsEnding()) {
+        return;
+    }
+    const Locked locked;
+    Record* const record = heldBlock(bytes, "when it was freed", caller);
+    record->state = State::Kept;
+    record->freedBy = caller;
+    record->seal = sealOf(*record);
+    g_heap.heldBytes -= static_cast<int64_t>(record->size);
+    std::memset(bytes, kFreedByte, record->size);
+    keep(record);
+}
+
+size_t sizeOf(const void* bytes, const char* when, const void* caller) {
+    if (processIsEnding()) {
+        return recordOf(bytes)->size;
+    }
+    const Locked locked;
+    return heldBlock(bytes, when, caller)->size;
+}
+
+void* resize(void* bytes, size_t size, const void* caller) {
+    if (bytes == nullptr) {
+        return allocate(size, kAlignment, Request::Realloc, false, caller);
+    }
+    if (size == 0) {
+        deallocate(bytes, caller);
+        return nullptr;
+    }
+    const size_t old = sizeOf(bytes, "when it was resized", caller);
+    void* const moved = allocate(size, kAlignment, Request::Realloc, false, caller);
+    if (moved != nullptr) {
+        std::memcpy(moved, bytes, std::min(old, size));
+        deallocate(bytes, caller);
+    }
+    return moved;
+}
+
+template <typename Char>
+Char* duplicate(const Char* text, const void* caller) {
+    if (text == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    size_t length = 0;
+    while (text[length] != 0) {
+        ++length;
+    }
+    auto* const copy =
+        static_cast<Char*>(allocate((length + 1) * sizeof(Char), kAlignment, Request::Duplicate, false, caller));
+    if (copy == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    std::memcpy(copy, text, (length + 1) * sizeof(Char));
+    return copy;
+}
+
+void checkEveryBlock(const char* when) {
+    const Locked locked;
+    g_heap.table.findIf([when](const Record& record) {
+        check(record, when, nullptr);
+        return false;
+    });
+}
+
+void* allocateOrThrow(size_t size, size_t alignment, const void* caller) {
+    for (;;) {
+        if (void* const bytes = allocate(size, alignment, Request::New, false, caller)) {
+            return bytes;
+        }
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) {
+            throw std::bad_alloc{};
+        }
+        handler();
+    }
+}
+
+void* allocateOrNull(size_t size, size_t alignment, const void* caller) noexcept {
+    try {
+        return allocateOrThrow(size, alignment, caller);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// The program ends after main and the destructors of its globals: the check is registered before them.
+void checkAtTheEnd() {
+    if (!processIsEnding()) {
+        checkEveryBlock("when the program ended");
+    }
+}
+[[gnu::constructor(101)]] void registerTheLastCheck() {
+    std::atexit(checkAtTheEnd);
+}
+
+}  // namespace
+
+int64_t bytesInUse() {
+    const Locked locked;
+    return g_heap.heldBytes;
+}
+
+void checkAll() {
+    checkEveryBlock("at a check of every block");
+}
+
+void setRefusal(Refusal refusal, void* context) {
+    static RefusalHook s_hooks[2];
+    static int s_next = 0;
+    if (refusal == nullptr) {
+        g_refusal.store(nullptr);
+        return;
+    }
+    RefusalHook* const hook = &s_hooks[s_next];
+    s_next ^= 1;
+    *hook = {refusal, context};
+    g_refusal.store(hook);
+}
+
+}  // namespace checked_heap
+
+// The C runtime's calls, under the names that the linker looks for.
+#define CHECKED_HEAP_NAME2(prefix, name) #prefix #name
+#define CHECKED_HEAP_NAME1(prefix, name) CHECKED_HEAP_NAME2(prefix, name)
+#define CHECKED_HEAP_NAME(name) CHECKED_HEAP_NAME1(__USER_LABEL_PREFIX__, name)
+
+// Defines a function of the C runtime, and the pointer through which code that declares it imported calls it.
+#define CHECKED_HEAP_CALL(name, result, parameters, body)                         \
+    extern "C" result checked_##name parameters __asm__(CHECKED_HEAP_NAME(name)); \
+    extern "C" [[gnu::used]] result(*const checked_import_##name)                 \
+        parameters __asm__("__imp_" CHECKED_HEAP_NAME(name)) = checked_##name;    \
+    extern "C" [[gnu::noinline]] result checked_##name parameters {               \
+        [[maybe_unused]] const void* const caller = __builtin_return_address(0);  \
+        body                                                                      \
+    }
+
+using checked_heap::Request;
+
+CHECKED_HEAP_CALL(malloc, void*, (size_t size),
+                  { return checked_heap::allocate(size, checked_heap::kAlignment, Request::Malloc, false, caller); })
+CHECKED_HEAP_CALL(calloc, void*, (size_t count, size_t size), {
+    if (size != 0 && count > SIZE_MAX / size) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return checked_heap::allocate(count * size, checked_heap::kAlignment, Request::Calloc, true, caller);
+})
+CHECKED_HEAP_CALL(realloc, void*, (void* bytes, size_t size), { return checked_heap::resize(bytes, size, caller); })
+CHECKED_HEAP_CALL(free, void, (void* bytes), { checked_heap::deallocate(bytes, caller); })
+CHECKED_HEAP_CALL(_msize, size_t, (void* bytes),
+                  { return bytes == nullptr ? SIZE_MAX : checked_heap::sizeOf(bytes, "when it was measured", caller); })
+CHECKED_HEAP_CALL(_expand, void*, (void* bytes, size_t size), {
+    // A block never grows or shrinks where it is; the caller keeps it as it was.
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    return checked_heap::sizeOf(bytes, "when it was to be expanded", caller) == size ? bytes : nullptr;
+})
+CHECKED_HEAP_CALL(_recalloc, void*, (void* bytes, size_t count, size_t size), {
+    if (size != 0 && count > SIZE_MAX / size) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    const size_t old = bytes != nullptr ? checked_heap::sizeOf(bytes, "when it was resized", caller) : 0;
+    auto* const moved = static_cast<unsigned char*>(checked_heap::resize(bytes, count * size, caller));
+    if (moved != nullptr && count * size > old) {
+        std::memset(moved + old, 0, count * size - old);
+    }
+    return moved;
+})
+CHECKED_HEAP_CALL(_strdup, char*, (const char* text), { return checked_heap::duplicate(text, caller); })
+CHECKED_HEAP_CALL(strdup, char*, (const char* text), { return checked_heap::duplicate(text, caller); })
+CHECKED_HEAP_CALL(_wcsdup, wchar_t*, (const wchar_t* text), { return checked_heap::duplicate(text, caller); })
+CHECKED_HEAP_CALL(wcsdup, wchar_t*, (const wchar_t* text), { return checked_heap::duplicate(text, caller); })
+CHECKED_HEAP_CALL(_aligned_malloc, void*, (size_t size, size_t alignment), {
+    if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return checked_heap::allocate(size, alignment, Request::Malloc, false, caller);
+})
+CHECKED_HEAP_CALL(_aligned_free, void, (void* bytes), { checked_heap::deallocate(bytes, caller); })
+
+// The replaceable operators of the C++ runtime.
+void* operator new(size_t size) {
+    return checked_heap::allocateOrThrow(size, checked_heap::kAlignment, __builtin_return_address(0));
+}
+void* operator new[](size_t size) {
+    return checked_heap::allocateOrThrow(size, checked_heap::kAlignment, __builtin_return_address(0));
+}
+void* operator new(size_t size, std::align_val_t alignment) {
+    return checked_heap::allocateOrThrow(size, size_t(alignment), __builtin_return_address(0));
+}
+void* operator new[](size_t size, std::align_val_t alignment) {
+    return checked_heap::allocateOrThrow(size, size_t(alignment), __builtin_return_address(0));
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return checked_heap::allocateOrNull(size, checked_heap::kAlignment, __builtin_return_address(0));
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return checked_heap::allocateOrNull(size, checked_heap::kAlignment, __builtin_return_address(0));
+}
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return checked_heap::allocateOrNull(size, size_t(alignment), __builtin_return_address(0));
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return checked_heap::allocateOrNull(size, size_t(alignment), __builtin_return_address(0));
+}
+
+#define CHECKED_HEAP_DELETE(parameters)                               \
+    void operator delete parameters noexcept {                        \
+        checked_heap::deallocate(bytes, __builtin_return_address(0)); \
+    }                                                                 \
+    void operator delete[] parameters noexcept {                      \
+        checked_heap::deallocate(bytes, __builtin_return_address(0)); \
+    }
+
+CHECKED_HEAP_DELETE((void* bytes))
+CHECKED_HEAP_DELETE((void* bytes, size_t))
+CHECKED_HEAP_DELETE((void* bytes, std::align_val_t))
+CHECKED_HEAP_DELETE((void* bytes, size_t, std::align_val_t))
+CHECKED_HEAP_DELETE((void* bytes, const std::nothrow_t&))
+CHECKED_HEAP_DELETE((void* bytes, std::align_val_t, const std::nothrow_t&))
