@@ -302,6 +302,12 @@ protected:
 
 private:
     const ShimSettings m_settings;
+    // Windows opens a key with no options but REG_OPTION_OPEN_LINK; Wine takes any.
+    const IMPORT_SWAP(RegOpenKeyExW) m_documentedOpen{[](HKEY key, const wchar_t* name, DWORD options, auto... rest) {
+        return (options & ~DWORD{REG_OPTION_OPEN_LINK}) != 0
+                   ? LSTATUS{ERROR_INVALID_PARAMETER}
+                   : IMPORT_SWAP(RegOpenKeyExW)::real(key, name, options, rest...);
+    }};
 };
 
 TEST_F(Accessibility, TheNumberDecidesAndOtherwiseARunningProgram) {

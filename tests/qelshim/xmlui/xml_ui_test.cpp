@@ -69,8 +69,10 @@ TEST(Notices, AControlKeepsItsHandlerName) {
 TEST(Notices, OnlyAKnownTypeUnderTheRightRootIsValid) {
     XmlUINotice notice{R"(<vtguiNotice type="refresh_ui"/>)"};
     EXPECT_EQ(notice.GetType(), UiNoticeType::RefreshUi);
+    EXPECT_TRUE(notice.IsValid());
     for (const char* xml : {R"(<vtguiNotice type="Update"/>)", "<vtguiNotice/>", R"(<other type="update"/>)", "<"}) {
         EXPECT_FALSE(notice.Parse(xml)) << xml;
+        EXPECT_FALSE(notice.IsValid()) << xml;
     }
 }
 
