@@ -147,6 +147,19 @@ TEST(FileVerify, ASignerThatCannotBeReadOrFoundIsNoSigner) {
     EXPECT_EQ(signedByOther(), RK_OK);
 }
 
+// Windows refuses a query of a signature whose flags, which are reserved, are not 0; Wine does not look.
+TEST(FileVerify, TheSignatureIsQueriedWithItsReservedFlagsZero) {
+    const IMPORT_SWAP(CryptQueryObject)
+        documented{[](DWORD type, const void* object, DWORD content, DWORD format, DWORD flags, auto... rest) {
+            if (flags != 0) {
+                SetLastError(static_cast<DWORD>(E_INVALIDARG));
+                return FALSE;
+            }
+            return IMPORT_SWAP(CryptQueryObject)::real(type, object, content, format, flags, rest...);
+        }};
+    EXPECT_EQ(check_signer_by_file(builtFile(kChildByOther).c_str(), kOtherSigner, RK_SIGNATURE_AUTHENTICODE), RK_OK);
+}
+
 // A signer whose certificate gives no name cannot be the one asked for.
 TEST(FileVerify, ACertificateWithoutANameHasNoSigner) {
     const LogCapture log;

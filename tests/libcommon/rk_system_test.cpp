@@ -330,6 +330,33 @@ TEST(Account, IsAdminWhenAnyGroupIsTheAdministrators) {
     EXPECT_EQ(rk_is_admin(), RK_NO);
 }
 
+// Every token's user is LocalSystem and its first group the Administrators, told as Windows tells them: a
+// length without a block is refused, since Windows takes a null block only with a length of 0 and probes a
+// block for the length that it is given. Wine looks at neither.
+TEST(Account, TheSizeOfTheUserAndTheGroupsIsAskedWithoutABlockAndWithoutALength) {
+    SID system{SID_REVISION, 1, {SECURITY_NT_AUTHORITY}, {SECURITY_LOCAL_SYSTEM_RID}};
+    BYTE administratorsSid[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof administratorsSid;
+    ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administratorsSid, &sidSize));
+    const IMPORT_SWAP(GetTokenInformation)
+        documented{[&](HANDLE token, TOKEN_INFORMATION_CLASS kind, void* block, DWORD size, DWORD* needed) {
+            if (block == nullptr && size != 0) {
+                SetLastError(ERROR_NOACCESS);
+                return FALSE;
+            }
+            const BOOL result = IMPORT_SWAP(GetTokenInformation)::real(token, kind, block, size, needed);
+            if (result && kind == TokenUser) {
+                static_cast<TOKEN_USER*>(block)->User.Sid = &system;
+            }
+            if (result && kind == TokenGroups && static_cast<TOKEN_GROUPS*>(block)->GroupCount > 0) {
+                static_cast<TOKEN_GROUPS*>(block)->Groups[0].Sid = administratorsSid;
+            }
+            return result;
+        }};
+    EXPECT_EQ(rk_is_local_system(), RK_YES);
+    EXPECT_EQ(rk_is_admin(), RK_YES);
+}
+
 TEST(Account, AThreadThatActsForAUserHasThatUsersGroups) {
     if (!holdsAdministratorsGroup()) {
         GTEST_SKIP() << kNoAdministrators;

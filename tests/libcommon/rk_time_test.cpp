@@ -128,6 +128,8 @@ TEST(Time, AMeasuredSleepReportsHowMuchLongerItTook) {
     std::vector<DWORD> slept;
     const IMPORT_SWAP(Sleep) spy{[&](DWORD milliseconds) { slept.push_back(milliseconds); }};
     EXPECT_EQ(rk_sleep(2), RK_OK);
+    // Past the spy, the longest sleep below would hold the program far beyond any limit of a test run.
+    ASSERT_EQ(slept, std::vector<DWORD>{2}) << "the sleep went past the spy";
     EXPECT_EQ(rk_sleep_seconds(3), RK_OK);
     EXPECT_EQ(rk_sleep_seconds(0), RK_FAILED);
     EXPECT_EQ(rk_sleep_seconds(INT_MAX), RK_OK);  // The longest sleep that ends.

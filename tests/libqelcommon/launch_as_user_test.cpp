@@ -50,7 +50,9 @@ TEST_F(LaunchAsUser, StartsTheSignedProgramHiddenInTheUsersSession) {
         EXPECT_EQ(report.showMode, SW_HIDE);
         EXPECT_EQ(report.arguments, arguments);
     }
-    EXPECT_EQ(log.messages(RK_WARN)[0], "Failed to set required token privileges") << "a test runs as a user";
+    EXPECT_THAT(log.messages(RK_WARN),
+                ElementsAre("Failed to set required token privileges", "Failed to set required token privileges"))
+        << "a test runs as a user";
 }
 
 // Windows hands back the new process and its first thread; both are closed by the time the call returns.

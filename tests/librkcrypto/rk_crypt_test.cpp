@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <io.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "libcommon/rk_status.h"
+#include "librkcrypto/openssl_use.h"
 #include "support/bytes.h"
+#include "support/crt_heap.h"
 #include "support/log_capture.h"
 #include "support/no_blocks.h"
 #include "support/temp_folder.h"
@@ -138,6 +141,47 @@ TEST(Cipher, WithoutMemoryForAHandleThereIsNone) {
     EXPECT_EQ(kEncrypt(0, asBytes(kKey), 32, asBytes(kIv), 16, asBytes(kPlain), 32, asBuffer(out), &length), RK_FAILED);
     EXPECT_THAT(log.messages(RK_ERROR),
                 ElementsAre("memory allocation failure", "memory allocation failure", "Unable to obtain handle"));
+}
+
+// The size of the block that libcrypto asks for its cipher context, which its headers keep to themselves: the
+// first size whose failure leaves libcrypto without a context.
+size_t cipherContextSize() {
+    const OpenSslUse openssl;
+    for (size_t size = 1; size <= 4096; ++size) {
+        const NoNextBlockOf noBlock{size};
+        EVP_CIPHER_CTX* const context = EVP_CIPHER_CTX_new();
+        if (context == nullptr) {
+            return size;
+        }
+        EVP_CIPHER_CTX_free(context);
+    }
+    return 0;
+}
+
+// The host makes handles for as long as it runs: one that fails for want of memory keeps no block.
+TEST(Cipher, WithoutMemoryForLibcryptosContextThereIsNoHandleAndNothingIsKept) {
+    constexpr int kTries = 200;
+    const size_t contextSize = cipherContextSize();
+    ASSERT_NE(contextSize, 0u);
+    // The number of handles given.
+    const auto tryTimes = [contextSize](int tries) {
+        int handles = 0;
+        for (int i = 0; i < tries; ++i) {
+            const NoNextBlockOf noContext{contextSize};
+            const UniqueResource<rk_crypt_handle*, rk_crypt_free> handle{rk_crypt_init(RK_CRYPT_AES_256_CBC)};
+            handles += handle ? 1 : 0;
+        }
+        return handles;
+    };
+    {
+        const LogCapture log;
+        EXPECT_EQ(tryTimes(1), 0);
+        EXPECT_THAT(log.messages(RK_ERROR), ElementsAre("initialization failed"));
+    }
+    EXPECT_EQ(tryTimes(kTries), 0);  // What a first use keeps for good is kept before the reading.
+    const int64_t before = heapInUse();
+    EXPECT_EQ(tryTimes(kTries), 0);
+    EXPECT_LT(heapInUse() - before, kTries);
 }
 
 // Each step says what is missing: an argument, or a part of the handle that the steps need.

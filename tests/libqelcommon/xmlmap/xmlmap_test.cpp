@@ -178,6 +178,7 @@ TEST(XmlMap, DeepNestingFailsHoweverItIsDisguised) {
         {"", "<a><?xml version='></a>'?>"},
         {"", "<a>&#</a>#65;"},
         {"\xEF\xBB\xBF", "<a>\xC3</a>"},
+        {"\xEF\xBB\xBF", "<a\xE2>"},  // A tag's last byte that is read as text would take the next tag with it.
         {"<?xml version='1.0' encoding='utf-8'?>", "<a b='\xC3'/>'>"},
         {"<?xml version='1.0'?>", "<a b='\xC3'/>'>"},
         {"<?xml version='1.0' encoding='UTF8'?>", "<a b='\xC3'/>'>"},

@@ -355,8 +355,9 @@ TEST_F(Clicks, AnsweringSendsTheButtonsValueAndClosesThePopup) {
         const std::vector<std::string> screens = send(each.event);
         EXPECT_EQ(firstOf(screens), disposed(each.closes));
         if (each.statistic != nullptr) {
-            EXPECT_THAT(lastOf(screens),
-                        HasSubstr(listRow("stat_id_acceptable_usage_policy", {"[476]", each.statistic})));
+            EXPECT_EQ(lastOf(screens),
+                      statistics("stat_outlinelistbox",
+                                 compliance(listRow("stat_id_acceptable_usage_policy", {"[476]", each.statistic}))));
         }
         EXPECT_EQ(agent->nextPacket(), (AgentPacket{MSG_US_POPUP_REPLY, each.body}));
         EXPECT_THAT(send(each.event, -10), IsEmpty());

@@ -91,12 +91,16 @@ TEST_F(Layout, DeclaresEveryControlInOrder) {
 
 TEST_F(Layout, TheWebAgentHasFourMoreButtonsAndNoCancel) {
     shim.SetLaunchMode(kLaunchModeWebAgent);
-    EXPECT_THAT(layout()[1],
-                testing::EndsWith(
-                    pressable("rem_cancel_btn", "[426]", kOffGrey) + pressable("rem_done_btn", "[428]", kOffGrey) +
-                    pressable("rem_skipall_btn", "[437]", kOffGrey) + pressable("quit_btn", "[485]", kOffGrey) +
-                    pressable("rescan_btn", "[486]", kOffGrey) + pressable("save_report_btn", "[487]", kOffGrey) +
-                    pressable("close_btn", "[120]", kOffGrey) + "</vtguiNotice>"));
+    using testing::_;
+    EXPECT_THAT(
+        layout(),
+        ElementsAre(_,
+                    testing::EndsWith(
+                        pressable("rem_cancel_btn", "[426]", kOffGrey) + pressable("rem_done_btn", "[428]", kOffGrey) +
+                        pressable("rem_skipall_btn", "[437]", kOffGrey) + pressable("quit_btn", "[485]", kOffGrey) +
+                        pressable("rescan_btn", "[486]", kOffGrey) + pressable("save_report_btn", "[487]", kOffGrey) +
+                        pressable("close_btn", "[120]", kOffGrey) + "</vtguiNotice>"),
+                    _, _, _));
 }
 
 TEST_F(Layout, AProfileChangeReadsTheConfigurationAgain) {

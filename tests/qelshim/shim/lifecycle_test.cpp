@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -39,7 +40,7 @@ TEST_F(Lifecycle, RegisteringChecksItsArgumentsAndResetsTheLaunchMode) {
 
     shim.SetLaunchMode(kLaunchModeWebAgent);
     EXPECT_EQ(host.registerWith(shim), 0);
-    EXPECT_THAT(layout()[1], Not(HasSubstr("quit_btn")));
+    EXPECT_THAT(layout(), testing::AllOf(testing::SizeIs(5), testing::Each(Not(HasSubstr("quit_btn")))));
 }
 
 TEST_F(Lifecycle, ThePluginTellsWhatItIs) {
@@ -301,6 +302,12 @@ protected:
 
 private:
     const ShimSettings m_settings;
+    // Windows opens a key with no options but REG_OPTION_OPEN_LINK; Wine takes any.
+    const IMPORT_SWAP(RegOpenKeyExW) m_documentedOpen{[](HKEY key, const wchar_t* name, DWORD options, auto... rest) {
+        return (options & ~DWORD{REG_OPTION_OPEN_LINK}) != 0
+                   ? LSTATUS{ERROR_INVALID_PARAMETER}
+                   : IMPORT_SWAP(RegOpenKeyExW)::real(key, name, options, rest...);
+    }};
 };
 
 TEST_F(Accessibility, TheNumberDecidesAndOtherwiseARunningProgram) {
@@ -322,15 +329,23 @@ TEST_F(Accessibility, TheNumberDecidesAndOtherwiseARunningProgram) {
     store(L"AccessibilityProcess", REG_SZ, oddly.data(), (oddly.size() - 1) * sizeof(wchar_t) + 1);
     EXPECT_FALSE(startsEnabled());
     {
-        // Nor is a text that the registry hands back without its terminator, whatever follows it.
+        // Nor is a text that the registry hands back without its terminator, whatever follows it in the buffer.
+        // As Windows does, the registry writes no more than the size that it is given, and a buffer too small
+        // for the value gets ERROR_MORE_DATA and the size needed.
         const IMPORT_SWAP(RegQueryValueExW)
             unterminated{[&](HKEY key, const wchar_t* value, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size) {
                 if (std::wstring_view{value} != L"AccessibilityProcess") {
                     return IMPORT_SWAP(RegQueryValueExW)::real(key, value, reserved, type, data, size);
                 }
+                const auto stored = static_cast<DWORD>((oddly.size() - 2) * sizeof(wchar_t));
                 *type = REG_SZ;
-                std::memcpy(data, oddly.data(), oddly.size() * sizeof(wchar_t));
-                *size = static_cast<DWORD>((oddly.size() - 2) * sizeof(wchar_t));
+                if (data == nullptr || *size < stored) {
+                    const LSTATUS status = data == nullptr ? ERROR_SUCCESS : ERROR_MORE_DATA;
+                    *size = stored;
+                    return status;
+                }
+                std::memcpy(data, oddly.data(), std::min<size_t>(*size, oddly.size() * sizeof(wchar_t)));
+                *size = stored;
                 return LSTATUS{ERROR_SUCCESS};
             }};
         EXPECT_FALSE(startsEnabled());

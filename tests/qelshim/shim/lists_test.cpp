@@ -200,7 +200,8 @@ TEST(RequirementRows, AreFoundAndReplacedByTheirId) {
     EXPECT_TRUE(list.UpdateById({.id = 2, .name = "second"}));
     EXPECT_FALSE(list.UpdateById({.id = 3, .name = "third"}));
     EXPECT_EQ(list.FindById(2)->name, "second");
-    EXPECT_EQ(list.rows[2].name, "never found");
+    const auto named = [](const char* name) { return testing::Field(&RequirementRow::name, name); };
+    EXPECT_THAT(list.rows, ElementsAre(named("first"), named("second"), named("never found")));
     EXPECT_EQ(list.FindById(3), nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "shim_fixture.h"
 
+#include <map>
 #include <optional>
 #include <regex>
 
@@ -113,15 +114,19 @@ TEST_F(Tile, TheResultDecidesTheTextsAndTheWebAgentsButtons) {
         {7, 0, kLaunchModeAgent, "err", "", "Error", "[458]",
          tipped("simple_status", "err", kOn) + "<log messagehistory='err'/>"},
     };
+    // The statistics name the result by its compliance alone. The empty report of the first statuses leaves
+    // nothing outstanding, and the statuses without a report keep that.
+    const std::map<int32_t, std::string> results{{0, "[458]"}, {1, "[456]"}, {2, "[455]"}, {3, "[458]"}};
     for (const auto& each : cases) {
         SCOPED_TRACE(testing::Message() << each.status << " " << each.compliant << " " << each.launchMode);
         shim.SetLaunchMode(each.launchMode);
         const bool web = each.launchMode == kLaunchModeWebAgent;
+        const std::string& result = results.at(each.compliant);
         // clang-format off
         EXPECT_THAT(status({.Status = each.status, .Compliant = each.compliant, .StepNumber = -1,
                             .Description1 = each.first, .Description2 = each.second}),
-            ElementsAre(window("show='false'"), HasSubstr("id='stat_outlinelistbox'"),
-                        HasSubstr("id='overview_stat_outlinelistbox'"), update(
+            ElementsAre(window("show='false'"), counts(result, "[365]", "[365]"),
+                        overview("<listrowcolumn label='[403] (" + result + ")'/>", ""), update(
                 "<traystate id='tray_state_string' value='" + std::string{each.tray} + "'/>" +
                 each.texts +
                 tipped("simple_second_status", each.second, kOff) +

@@ -10,9 +10,9 @@ namespace {
 using Kind = UiControlKind;
 
 TEST(Notices, AnUpdateCarriesItsControlsUnderTheRoot) {
-    XmlUINotice notice{UiNoticeType::Update, nullptr, "m"};
+    XmlUINotice notice{UiNoticeType::Update, nullptr, nullptr};
     EXPECT_TRUE(notice.IsValid());
-    EXPECT_TRUE(notice.SetModule("m"));
+    notice.SetModule("m");
     EXPECT_TRUE(std::regex_match(notice.Root().GetAttribute("timestamp"),
                                  std::regex{R"([01]\d/[0-3]\d/\d\d [0-2]\d:\d\d:\d\d)"}));
     notice.SetTimestamp("now");
@@ -21,7 +21,7 @@ TEST(Notices, AnUpdateCarriesItsControlsUnderTheRoot) {
     notice.SetState(UiNoticeState::Good);
 
     EXPECT_EQ(notice.ToString(),
-              "<vtguiNotice module=\"m\" type=\"update\" timestamp=\"now\" state=\"Good\">\n"
+              "<vtguiNotice type=\"update\" timestamp=\"now\" module=\"m\" state=\"Good\">\n"
               "\t<label id=\"simple_status\" value=\"T\"/>\n"
               "</vtguiNotice>\n");
 }
@@ -69,8 +69,10 @@ TEST(Notices, AControlKeepsItsHandlerName) {
 TEST(Notices, OnlyAKnownTypeUnderTheRightRootIsValid) {
     XmlUINotice notice{R"(<vtguiNotice type="refresh_ui"/>)"};
     EXPECT_EQ(notice.GetType(), UiNoticeType::RefreshUi);
+    EXPECT_TRUE(notice.IsValid());
     for (const char* xml : {R"(<vtguiNotice type="Update"/>)", "<vtguiNotice/>", R"(<other type="update"/>)", "<"}) {
         EXPECT_FALSE(notice.Parse(xml)) << xml;
+        EXPECT_FALSE(notice.IsValid()) << xml;
     }
 }
 
@@ -107,6 +109,8 @@ TEST(Events, ControlsAreFoundByIdAtAnyDepth) {
     EXPECT_EQ(event.GetControl("go_OnPress").GetName(), "vtguiEvent");
     EXPECT_TRUE(event.GetControl(nullptr).IsNull());
     EXPECT_TRUE(event.Parse(R"(<vtguiEvent id="again"/>)"));
+    EXPECT_EQ(event.GetId(), "again");
+    EXPECT_TRUE(event.GetControl("c").IsNull()) << "a control of the event before";
 
     for (const char* xml : {R"(<vtguiEvent id=""><a id="c"/></vtguiEvent>)", R"(<vtguiNotice id="x"/>)", "<",
                             static_cast<const char*>(nullptr)}) {
