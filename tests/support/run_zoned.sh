@@ -3,9 +3,9 @@
 # GoogleTest ends with 0 when its filter chooses no test, or when the tests that it chooses skip: the run of
 # a zone for a test that has been renamed since would pass without checking anything, and so would a zone in
 # which one of the tests that a pattern names skips. So what became of each test is read from the program's
-# XML report. What it prints depends on settings that a
-# developer may keep in the environment, such as GTEST_BRIEF, which leaves out the lines of the tests that
-# passed; the report's path is given on the command line, which outweighs GTEST_OUTPUT.
+# XML report. What it prints depends on settings that a developer may keep in the environment, such as
+# GTEST_BRIEF, which leaves out the lines of the tests that passed; the report's path is given on the
+# command line, which outweighs GTEST_OUTPUT.
 set -uo pipefail
 
 filter=$1
