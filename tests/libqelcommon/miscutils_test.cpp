@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+#include <vector>
+
 #include "build_settings.h"
 #include "libcommon/rk_status.h"
 #include "support/config_file.h"
@@ -92,13 +95,24 @@ TEST_F(MiscUtils, TheSpareFlagsKeepWhatIsSetAndTheSpareFeatureIsOff) {
     EXPECT_FALSE(IsSpareFeatureEnabled());
 }
 
+// A flag that is on says so in the log, one that is off says nothing.
 TEST_F(MiscUtils, AFlagIsOnForExactlyOne) {
-    const std::pair<std::string, bool (*)()> flags[] = {
-        {"StealthMode", IsStealthMode}, {"EnableRescanButton", IsRescanButtonEnabled}, {"DisableUAC", IsUACDisabled}};
-    for (const auto& [name, isOn] : flags) {
+    const struct {
+        std::string name;
+        bool (*isOn)();
+        std::vector<std::string> noteWhenOn;
+    } flags[] = {
+        {"StealthMode", IsStealthMode, {"Stealth mode is on"}},
+        {"EnableRescanButton", IsRescanButtonEnabled, {}},
+        {"DisableUAC", IsUACDisabled, {"Disable the use of UAC incase of admin users."}},
+    };
+    for (const auto& [name, isOn, noteWhenOn] : flags) {
         for (const std::string value : {"1", "2", "yes", ""}) {
             config.set('<' + name + '>' + value + "</" + name + '>');
+            log.clear();
             EXPECT_EQ(isOn(), value == "1") << name << ' ' << value;
+            EXPECT_EQ(log.messages(RK_INFO | RK_TRACE), value == "1" ? noteWhenOn : std::vector<std::string>{})
+                << name << ' ' << value;
         }
     }
 
