@@ -5,7 +5,8 @@
 // A table of every block that the heap knows, held or kept, tells its own pointers from all others. The
 // functions of the C runtime are defined here under their linker names, and so are the pointers that
 // code compiled against the runtime's DLL calls through: the linker then takes neither from the
-// runtime's import library, and no call of the program goes past this heap.
+// runtime's import library, and no call of the program goes past this heap. The runtime's calls that
+// make a block themselves for their caller to free hand it over to this heap.
 //
 // Until the program ends everything happens under one lock. Once Windows has ended the other threads on
 // the way out, one of them may have died holding it; from then on blocks come from the process heap, and
@@ -554,6 +555,35 @@ Char* duplicate(const Char* text, const void* caller) {
     return copy;
 }
 
+// A call of the C runtime's DLL itself, which the program's own definitions hide.
+template <typename Function>
+Function runtimeCall(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"msvcrt.dll"), name)));
+}
+
+// Some calls of the C runtime make the block that they return with its own malloc when they are given no
+// buffer. The text moves into a block of this heap, which has room for at least `room` characters, as
+// the runtime's had.
+template <typename Char>
+Char* adopted(Char* made, size_t room, const void* caller) {
+    if (made == nullptr) {
+        return nullptr;
+    }
+    size_t length = 0;
+    while (made[length] != 0) {
+        ++length;
+    }
+    room = std::max(room, length + 1);
+    auto* const copy = static_cast<Char*>(allocate(room * sizeof(Char), kAlignment, Request::Duplicate, false, caller));
+    if (copy != nullptr) {
+        std::memcpy(copy, made, (length + 1) * sizeof(Char));
+    } else {
+        errno = ENOMEM;
+    }
+    runtimeCall<void(__cdecl*)(void*)>("free")(made);
+    return copy;
+}
+
 void checkEveryBlock(const char* when) {
     const Locked locked;
     g_heap.table.findIf([when](const Record& record) {
@@ -680,6 +710,25 @@ CHECKED_HEAP_CALL(_aligned_malloc, void*, (size_t size, size_t alignment), {
     return checked_heap::allocate(size, alignment, Request::Malloc, false, caller);
 })
 CHECKED_HEAP_CALL(_aligned_free, void, (void* bytes), { checked_heap::deallocate(bytes, caller); })
+
+CHECKED_HEAP_CALL(_getcwd, char*, (char* buffer, int size), {
+    char* const made = checked_heap::runtimeCall<char*(__cdecl*)(char*, int)>("_getcwd")(buffer, size);
+    return buffer != nullptr ? made : checked_heap::adopted(made, size_t(std::max(size, 0)), caller);
+})
+CHECKED_HEAP_CALL(_wgetcwd, wchar_t*, (wchar_t * buffer, int size), {
+    wchar_t* const made = checked_heap::runtimeCall<wchar_t*(__cdecl*)(wchar_t*, int)>("_wgetcwd")(buffer, size);
+    return buffer != nullptr ? made : checked_heap::adopted(made, size_t(std::max(size, 0)), caller);
+})
+CHECKED_HEAP_CALL(_fullpath, char*, (char* buffer, const char* path, size_t size), {
+    using Call = char*(__cdecl*)(char*, const char*, size_t);
+    char* const made = checked_heap::runtimeCall<Call>("_fullpath")(buffer, path, size);
+    return buffer != nullptr ? made : checked_heap::adopted(made, _MAX_PATH, caller);
+})
+CHECKED_HEAP_CALL(_wfullpath, wchar_t*, (wchar_t * buffer, const wchar_t* path, size_t size), {
+    using Call = wchar_t*(__cdecl*)(wchar_t*, const wchar_t*, size_t);
+    wchar_t* const made = checked_heap::runtimeCall<Call>("_wfullpath")(buffer, path, size);
+    return buffer != nullptr ? made : checked_heap::adopted(made, _MAX_PATH, caller);
+})
 
 // The replaceable operators of the C++ runtime.
 void* operator new(size_t size) {

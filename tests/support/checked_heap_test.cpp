@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <direct.h>
+#include <windows.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "support/no_blocks.h"
 #include "support/opaque.h"
@@ -133,6 +138,27 @@ TEST(CheckedHeap, BlocksBehaveAsTheRuntimesDo) {
     EXPECT_EQ(std::calloc(opaque(SIZE_MAX / 2), 4), nullptr) << "a count that overflows";
     EXPECT_EQ(checked_heap::bytesInUse(), before);
     checked_heap::checkAll();
+}
+
+// Given no buffer, these make one themselves, which their caller frees.
+TEST(CheckedHeap, TheRuntimesOwnBlocksAreHandedOverToIt) {
+    const int64_t before = checked_heap::bytesInUse();
+    char expected[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, expected), 0u);
+    char* const folder = _getcwd(nullptr, 0);
+    EXPECT_STREQ(folder, expected);
+    std::free(folder);
+    EXPECT_EQ(std::filesystem::current_path().string(), expected);
+
+    wchar_t* const full = _wfullpath(nullptr, L"name", 0);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(std::wstring_view{full}, std::filesystem::current_path().wstring() + L"\\name");
+    EXPECT_EQ(_msize(full), _MAX_PATH * sizeof(wchar_t)) << "the room that the runtime gives";
+    std::free(full);
+    char* const narrow = _fullpath(nullptr, "name", 0);
+    ASSERT_NE(narrow, nullptr);
+    std::free(narrow);
+    EXPECT_EQ(checked_heap::bytesInUse(), before);
 }
 
 TEST(CheckedHeap, ARefusalGivesMallocNullAndNewItsException) {
