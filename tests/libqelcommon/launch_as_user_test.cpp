@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <string_view>
 #include <tuple>
 
 #include "build_settings.h"
@@ -156,7 +157,16 @@ TEST_F(LaunchAsUser, ALineThatDoesNotFitIsNotRunCut) {
     EXPECT_EQ(child.awaitReport().pid, pid);
 }
 
+// The null device stands in for the volume C:, which Windows opens for administrators only and Wine only once
+// its mount manager runs. The tests fake what the volume answers, and any device's handle takes the question.
+HANDLE openInPlaceOfTheVolume(const wchar_t* name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                              DWORD disposition, DWORD flags, HANDLE model) {
+    const wchar_t* const opened = std::wstring_view{name} == L"\\\\.\\C:" ? L"\\\\.\\NUL" : name;
+    return IMPORT_SWAP(CreateFileW)::real(opened, access, share, security, disposition, flags, model);
+}
+
 TEST(UsbStatus, TellsTheBusOfAVolume) {
+    const IMPORT_SWAP(CreateFileW) volume{openInPlaceOfTheVolume};
     LogCapture log;
     EXPECT_EQ(GetUSBStatus("Q:"), kVolumeOther);
     EXPECT_TRUE(log.has(RK_WARN, "Error 0x2 while calling CreateFile"));
@@ -204,7 +214,7 @@ TEST(UsbStatus, OnlyAVolumeThatRefusesBothWaysIsBlocked) {
         const IMPORT_SWAP(CreateFileW) denied{[&](const wchar_t* name, DWORD access, auto... rest) {
             asked.push_back(access);
             if (writable && access == GENERIC_WRITE) {
-                return IMPORT_SWAP(CreateFileW)::real(name, access, rest...);
+                return openInPlaceOfTheVolume(name, access, rest...);
             }
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
