@@ -364,33 +364,21 @@ void check(const Record& record, const char* when, const void* caller) {
                 .caller = caller});
     }
     const unsigned char* const bytes = bytesOf(&record);
+    const auto wrote = [&](const char* what, const char* where, size_t offset) {
+        report({.what = what, .record = &record, .where = where, .offset = offset, .when = when, .caller = caller});
+    };
     const unsigned char* const front = reinterpret_cast<const unsigned char*>(&record) + sizeof(Record);
     if (const unsigned char* const changed = firstOther(front, bytes, kGuardByte); changed != bytes) {
-        report({.what = "a write before the start of",
-                .record = &record,
-                .where = "this many bytes before it:",
-                .offset = size_t(bytes - changed),
-                .when = when,
-                .caller = caller});
+        wrote("a write before the start of", "this many bytes before it:", size_t(bytes - changed));
     }
     const unsigned char* const end = bytes + record.size;
     const unsigned char* const rawEnd = static_cast<const unsigned char*>(record.raw) + record.rawSize;
     if (const unsigned char* const changed = firstOther(end, rawEnd, kGuardByte); changed != rawEnd) {
-        report({.what = "a write past the end of",
-                .record = &record,
-                .where = "at its byte",
-                .offset = size_t(changed - bytes),
-                .when = when,
-                .caller = caller});
+        wrote("a write past the end of", "at its byte", size_t(changed - bytes));
     }
     if (record.state == State::Kept) {
         if (const unsigned char* const changed = firstOther(bytes, end, kFreedByte); changed != end) {
-            report({.what = "a write after free into",
-                    .record = &record,
-                    .where = "at its byte",
-                    .offset = size_t(changed - bytes),
-                    .when = when,
-                    .caller = caller});
+            wrote("a write after free into", "at its byte", size_t(changed - bytes));
         }
     }
 }
