@@ -68,7 +68,7 @@ int rk_str_replace_char(char* s, char from, char to);
 int rk_strn_replace_char(char* s, size_t length, char from, char to);
 
 // Splits in place at white space. Double quotes keep blanks together and never survive; there is no
-// escape character.
+// escape character. A DEL (0x7F) in a word comes out as a blank.
 void rk_split_command_line(char* command, int* argc, char** argv, int maximum);
 
 char* rk_strtok(char* s, const char* delimiters, char** context);

@@ -39,7 +39,8 @@ int rk_url_build(char* out, uint32_t size, const char* host, uint16_t port, cons
 // Room for the characters of that URL, with any port; the terminator is NOT counted. 0 for refused input.
 uint32_t rk_url_build_length(const char* host, uint16_t port, const char* path);
 
-// The same host, port and path under https, without user information and surrounding white space.
+// The same host, port and path under https, without user information and surrounding white space. Only the
+// first 2083 characters of url are read.
 int rk_url_make_https(char* out, uint32_t size, const char* url);
 
 // A url with a scheme, or one that begins with "/", comes back as https. Any other replaces the last

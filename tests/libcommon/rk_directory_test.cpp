@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <map>
+#include <string>
 
 #include "libcommon/ansi_text.h"
 #include "libcommon/rk_status.h"
@@ -76,6 +78,33 @@ TEST_F(Directory, APathThatNamesNoDirectoryFails) {
             testing::Each(RK_FAILED));
     }
     EXPECT_FALSE(pathExists(folder / "copy"));
+}
+
+// The handle is closed afterwards whatever it held before, so that a caller who reads or closes it anyway is
+// refused. A search that it held stays the caller's to close.
+TEST_F(Directory, AFailedOpeningLeavesTheHandleClosed) {
+    const rk_dir_handle closed{};
+    const std::string longest = tree + '\\' + std::string(RK_PATH_SIZE - 1 - tree.size() - 1, 'x');
+    ASSERT_EQ(longest.size(), size_t{RK_PATH_SIZE - 1});
+    const std::string tooLong = longest + 'x';
+    const std::string missing = tree + "\\missing";
+    const std::string file = tree + "\\top";
+    for (const char* path :
+         {missing.c_str(), file.c_str(), longest.c_str(), tooLong.c_str(), "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(path != nullptr ? std::string{path}.substr(0, 80) : "null");
+        rk_dir_handle listing;
+        std::memset(&listing, 0xAB, sizeof listing);
+        EXPECT_EQ(rk_directory_open(path, &listing), RK_FAILED);
+        EXPECT_EQ(std::memcmp(&listing, &closed, sizeof listing), 0);
+
+        ASSERT_EQ(rk_directory_open(tree.c_str(), &listing), RK_OK);
+        rk_dir_handle search = listing;
+        EXPECT_EQ(rk_directory_open(path, &listing), RK_FAILED);
+        EXPECT_EQ(std::memcmp(&listing, &closed, sizeof listing), 0);
+        EXPECT_EQ(rk_directory_read(&listing), RK_FAILED);
+        EXPECT_EQ(rk_directory_close(&listing), RK_FAILED);
+        EXPECT_EQ(rk_directory_close(&search), RK_OK);
+    }
 }
 
 TEST_F(Directory, ADirectoryThatIsNotThereLiesBelowNothing) {

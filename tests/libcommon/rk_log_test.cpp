@@ -296,8 +296,12 @@ TEST(LogLevels, NamesAndMasks) {
     for (const auto& [level, mask] : {std::pair{8u, 15u}, {6u, 0u}, {0u, 0u}, {95u, 95u}}) {
         EXPECT_EQ(rk_log_level_to_mask(level), mask);
     }
-    EXPECT_EQ(rk_log_is_single_level(0), RK_YES);
-    EXPECT_EQ(rk_log_is_single_level(6), RK_NO);
+    for (const uint32_t single : {0u, 1u, 2u, 4u, 8u, 16u, 32u, 64u, 0x80000000u}) {
+        EXPECT_EQ(rk_log_is_single_level(single), RK_YES) << single;
+    }
+    for (const uint32_t combined : {3u, 6u, 48u, 95u, 0x80000001u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(rk_log_is_single_level(combined), RK_NO) << combined;
+    }
 }
 
 }  // namespace

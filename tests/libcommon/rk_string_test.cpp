@@ -215,6 +215,10 @@ TEST(CStrings, ACommandLineSplitsOutsideQuotes) {
     EXPECT_THAT(words("a\"b c\"d \"e\tf\""), ElementsAre("a", "b c", "d", "e", "f"));
     EXPECT_THAT(words("a b c", 2), ElementsAre("a", "b"));
     EXPECT_THAT(words(" "), ElementsAre());
+    // A quoted blank is held as a DEL while the line is cut, so a DEL of the line's own comes out as a blank; the
+    // byte above it is left alone.
+    EXPECT_THAT(words("\"x\177y z\" w"), ElementsAre("x y z", "w"));
+    EXPECT_THAT(words("\"x\200y z\" w"), ElementsAre("x\200y z", "w"));
 
     char command[] = "a b";
     char* argv[2] = {};

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+#include <string_view>
+
 #include "libcommon/rk_status.h"
 #include "libcommon/rk_string.h"
 
@@ -110,6 +113,16 @@ TEST(Url, BecomesHttps) {
     EXPECT_EQ(got(rk_url_make_https, "host?q"), "https://host/?q");
     EXPECT_EQ(got(rk_url_make_https, "  "), kFailed);
     EXPECT_EQ(got(rk_url_make_https, nullptr), kFailed);
+}
+
+// The longest URL that is read whole has 2083 characters; of a longer one the rest is dropped.
+TEST(Url, BecomesHttpsFromItsFirst2083Characters) {
+    const std::string path(2083 - std::string_view{"http://host/"}.size(), 'p');
+    const std::string longest = "http://host/" + path;
+    ASSERT_EQ(longest.size(), 2083u);
+    EXPECT_EQ(got(rk_url_make_https, longest.c_str()), "https://host/" + path);
+    EXPECT_EQ(got(rk_url_make_https, (longest + "q").c_str()), "https://host/" + path);
+    EXPECT_EQ(got(rk_url_make_https, (longest + std::string(3000, 'q')).c_str()), "https://host/" + path);
 }
 
 TEST(Url, IsResolvedAgainstABase) {

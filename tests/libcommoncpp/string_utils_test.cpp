@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 #include "support/import_swap.h"
 
@@ -68,7 +69,11 @@ TEST(Strings, CaseAndComparison) {
     EXPECT_EQ(ToUpper("aZ\xE9"), "AZ\xE9");
     EXPECT_EQ(EqualsIgnoreCase("ABc", "abC"), 0);
     EXPECT_EQ(EqualsIgnoreCase("ab", "abc"), 1);
-    EXPECT_EQ(EqualsIgnoreCase("[", "{"), 1);
+    // The first and last letters meet their other case; the characters beside the two alphabets, which lie 32
+    // apart as the cases do, stay apart.
+    for (const auto& [a, b, equal] : {std::tuple{"a", "A", 0}, {"z", "Z", 0}, {"@", "`", 1}, {"[", "{", 1}}) {
+        EXPECT_EQ(EqualsIgnoreCase(a, b), equal) << a << " " << b;
+    }
     EXPECT_TRUE(EndsWith("abc", "bc"));
     EXPECT_FALSE(EndsWith("bc", "abc"));
 }

@@ -8,8 +8,9 @@
 FakeSessions::FakeSessions(std::vector<FakeSession> sessions)
     : m_sessions(std::move(sessions)),
       m_console([] { return kConsole; }),
-      m_enumerate(
-          [this](HANDLE, DWORD, DWORD, WTS_SESSION_INFOW** list, DWORD* count) { return enumerate(list, count); }),
+      m_enumerate([this](HANDLE, DWORD reserved, DWORD version, WTS_SESSION_INFOW** list, DWORD* count) {
+          return enumerate(reserved, version, list, count);
+      }),
       m_query([this](HANDLE, DWORD id, WTS_INFO_CLASS what, wchar_t** block, DWORD* size) {
           return query(id, what, block, size);
       }),
@@ -42,7 +43,13 @@ void* FakeSessions::newBlock(const void* content, size_t size) {
     return size != 0 ? *m_blocks.insert(std::memcpy(malloc(size), content, size)).first : nullptr;
 }
 
-BOOL FakeSessions::enumerate(WTS_SESSION_INFOW** list, DWORD* count) {
+// Windows documents no other version than 1 of the list, and the reserved argument as 0.
+BOOL FakeSessions::enumerate(DWORD reserved, DWORD version, WTS_SESSION_INFOW** list, DWORD* count) {
+    constexpr DWORD kVersion = 1;
+    if (reserved != 0 || version != kVersion) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     std::vector<WTS_SESSION_INFOW> entries;
     for (const FakeSession& session : m_sessions) {
         entries.push_back({session.id, nullptr, session.state.value_or(WTSActive)});

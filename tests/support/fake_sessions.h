@@ -35,7 +35,7 @@ public:
 private:
     const FakeSession* find(DWORD id) const;
     void* newBlock(const void* content, size_t size);
-    BOOL enumerate(WTS_SESSION_INFOW** list, DWORD* count);
+    BOOL enumerate(DWORD reserved, DWORD version, WTS_SESSION_INFOW** list, DWORD* count);
     BOOL query(DWORD id, WTS_INFO_CLASS what, wchar_t** block, DWORD* size);
     BOOL giveToken(DWORD id, HANDLE* token);
 
