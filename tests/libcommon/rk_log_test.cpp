@@ -8,9 +8,9 @@
 #include "libcommon/ansi_text.h"
 #include "libcommon/rk_log_context.h"
 #include "libcommon/rk_status.h"
+#include "support/import_swap.h"
 #include "support/log_capture.h"
 #include "support/no_blocks.h"
-#include "support/wait.h"
 
 RK_LOG_SOURCE("example");
 
@@ -227,17 +227,21 @@ TEST_F(Log, AThreadThatEndsHoldingTheLogLeavesTheNextNeitherItsHoldNorItsRecords
         }}.join();
 
         if (sameId) {
-            // Until Windows gives the id out again, the threads end at once and leave the log alone.
-            ASSERT_TRUE(waitUntil([&] {
-                bool reused = false;
-                std::thread{[&] {
-                    reused = GetCurrentThreadId() == ended;
-                    if (reused) {
-                        setAndLog();
-                    }
-                }}.join();
-                return reused;
-            }));
+            // When Windows gives the id out again is its own choice, and Wine does so only after hundreds of
+            // others, which the other programs' threads may take: the next thread is shown the ended one's id.
+            std::atomic<DWORD> poser{0};
+            const IMPORT_SWAP(GetCurrentThreadId) reusedId{[&] {
+                const DWORD id = IMPORT_SWAP(GetCurrentThreadId)::real();
+                return id == poser ? ended : id;
+            }};
+            std::thread{[&] {
+                // Only while it logs: the thread library knows the thread by its real id.
+                poser = IMPORT_SWAP(GetCurrentThreadId)::real();
+                const DWORD seen = GetCurrentThreadId();
+                setAndLog();
+                poser = 0;
+                EXPECT_EQ(seen, ended);
+            }}.join();
         } else {
             setAndLog();
         }
