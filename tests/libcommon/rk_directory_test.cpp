@@ -5,12 +5,14 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "libcommon/ansi_text.h"
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
 #include "support/current_directory.h"
 #include "support/directory_link.h"
+#include "support/import_swap.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 
@@ -31,6 +33,9 @@ protected:
     int isBelowTree(std::string_view name, uint32_t maxDepth, uint32_t maxDirs) const {
         return rk_directory_is_sub_dir((folder / name).c_str(), tree.c_str(), maxDepth, maxDirs);
     }
+
+    // Below the tree, as long as a path that the handle holds with its terminator.
+    std::string longestPath() const { return tree + '\\' + std::string(RK_PATH_SIZE - 1 - tree.size() - 1, 'x'); }
 
     const TempFolder folder;
     const std::string tree = folder / "tree";
@@ -84,8 +89,7 @@ TEST_F(Directory, APathThatNamesNoDirectoryFails) {
 // refused. A search that it held stays the caller's to close.
 TEST_F(Directory, AFailedOpeningLeavesTheHandleClosed) {
     const rk_dir_handle closed{};
-    const std::string longest = tree + '\\' + std::string(RK_PATH_SIZE - 1 - tree.size() - 1, 'x');
-    ASSERT_EQ(longest.size(), size_t{RK_PATH_SIZE - 1});
+    const std::string longest = longestPath();
     const std::string tooLong = longest + 'x';
     const std::string missing = tree + "\\missing";
     const std::string file = tree + "\\top";
@@ -105,6 +109,25 @@ TEST_F(Directory, AFailedOpeningLeavesTheHandleClosed) {
         EXPECT_EQ(rk_directory_close(&listing), RK_FAILED);
         EXPECT_EQ(rk_directory_close(&search), RK_OK);
     }
+}
+
+// A path as long as the handle can hold is kept whole; one longer is refused before Windows is asked. Neither
+// can be a directory here, so Windows is made to list the tree whatever it is asked for.
+TEST_F(Directory, APathIsTakenUpToTheLongestThatTheHandleHolds) {
+    std::vector<std::wstring> asked;
+    const IMPORT_SWAP(FindFirstFileW) anyPathIsTheTree{[&](LPCWSTR pattern, WIN32_FIND_DATAW* entry) {
+        asked.emplace_back(pattern);
+        return IMPORT_SWAP(FindFirstFileW)::real((ansiToWide(tree.c_str()) + L"\\*").c_str(), entry);
+    }};
+    const std::string longest = longestPath();
+    rk_dir_handle listing;
+    ASSERT_EQ(rk_directory_open(longest.c_str(), &listing), RK_OK);
+    EXPECT_EQ(listing.path, longest);
+    EXPECT_EQ(rk_directory_close(&listing), RK_OK);
+    EXPECT_EQ(rk_directory_open((longest + 'x').c_str(), &listing), RK_FAILED);
+    // Compared whole, but not printed: the paths are thousands of characters long.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0] == ansiToWide(longest.c_str()) + L"\\*");
 }
 
 TEST_F(Directory, ADirectoryThatIsNotThereLiesBelowNothing) {
