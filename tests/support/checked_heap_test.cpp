@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -179,16 +180,18 @@ const Mismatch kMismatches[] = {
               "new\\[\\] with the alignment 64")},
 };
 
+// Names each case where its test is listed.
+void PrintTo(const Mismatch& mismatch, std::ostream* out) {
+    *out << mismatch.name;
+}
+
 class CheckedHeapMismatchDeathTest : public testing::TestWithParam<Mismatch> {};
 
 TEST_P(CheckedHeapMismatchDeathTest, IsFoundWhenTheBlockIsHandedBack) {
     EXPECT_EXIT(GetParam().plant(), kEnded, GetParam().report);
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, CheckedHeapMismatchDeathTest, testing::ValuesIn(kMismatches),
-                         [](const testing::TestParamInfo<Mismatch>& mismatch) {
-                             return std::string(mismatch.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Releases, CheckedHeapMismatchDeathTest, testing::ValuesIn(kMismatches));
 
 // Whose destructor the compiler must call: new[] then counts the elements in front of the array, and
 // delete[] is told the size with the count.
