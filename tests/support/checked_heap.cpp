@@ -26,7 +26,11 @@
 namespace checked_heap {
 namespace {
 
-constexpr size_t kAlignment = 16;
+// The C runtime's heap aligns blocks as Windows' heap does: to 8 bytes on 32 bits and to 16 on 64. A block
+// that asks for no more is placed at 8 modulo 16 on 32 bits, every time: code that needs 16 bytes without
+// asking for them fails in every run, not only in those where the runtime's heap happens to give 8.
+constexpr size_t kAlignment = MEMORY_ALLOCATION_ALIGNMENT;
+constexpr size_t kWideAlignment = 16;
 constexpr size_t kFrontGuardBytes = 16;
 constexpr size_t kBackGuardBytes = 16;
 // Freed blocks are kept until they hold this much; a larger one is checked and given back at once.
@@ -42,6 +46,8 @@ struct Record {
     State state;
     Request request;
     size_t size;
+    size_t alignment;  // that an aligned form was told, or 0
+    unsigned char* bytes;
     void* raw;
     size_t rawSize;
     const void* madeBy;
@@ -50,39 +56,51 @@ struct Record {
     uintptr_t seal;
 };
 
-// From the record to the caller's bytes; the front guard fills what lies between.
+// From the record to the caller's bytes, at the least; the front guard fills what lies between. The record
+// lies this far before the caller's bytes rounded down to the heap's alignment: a block of the
+// _aligned_offset_ calls may start at any byte.
 constexpr size_t kHeaderBytes = (sizeof(Record) + kFrontGuardBytes + kAlignment - 1) / kAlignment * kAlignment;
 
-unsigned char* bytesOf(const Record* record) {
-    return reinterpret_cast<unsigned char*>(const_cast<Record*>(record)) + kHeaderBytes;
+Record* recordOf(const void* bytes) {
+    return reinterpret_cast<Record*>(reinterpret_cast<uintptr_t>(bytes) / kAlignment * kAlignment - kHeaderBytes);
 }
 
-Record* recordOf(const void* bytes) {
-    return reinterpret_cast<Record*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(bytes)) -
-                                     kHeaderBytes);
+// Where the caller's bytes of a block start: at `residue` modulo `modulus`.
+struct Placement {
+    size_t modulus;
+    size_t residue;
+};
+
+// The alignment that a call asks for, 0 for the heap's own, and the byte of the block that it applies to.
+Placement placementFor(size_t alignment, size_t offset) {
+    const bool wide = alignment > kAlignment;
+    const size_t modulus = wide ? alignment : kWideAlignment;
+    const size_t aligned = wide ? 0 : kWideAlignment - kAlignment;
+    return {modulus, (aligned + modulus - offset % modulus) % modulus};
 }
 
 uintptr_t sealOf(const Record& record) {
     uint64_t value = 0x9E3779B97F4A7C15 ^ reinterpret_cast<uintptr_t>(&record);
-    for (const uint64_t field : {uint64_t(record.state), uint64_t(record.request), uint64_t(record.size),
-                                 uint64_t(reinterpret_cast<uintptr_t>(record.raw)), uint64_t(record.rawSize),
-                                 uint64_t(reinterpret_cast<uintptr_t>(record.madeBy))}) {
+    for (const uint64_t field :
+         {uint64_t(record.state), uint64_t(record.request), uint64_t(record.size), uint64_t(record.alignment),
+          uint64_t(reinterpret_cast<uintptr_t>(record.bytes)), uint64_t(reinterpret_cast<uintptr_t>(record.raw)),
+          uint64_t(record.rawSize), uint64_t(reinterpret_cast<uintptr_t>(record.madeBy))}) {
         value = (value ^ field) * 0xBF58476D1CE4E5B9;
         value ^= value >> 31;
     }
     return static_cast<uintptr_t>(value);
 }
 
-// Every block that the heap knows, by the pointer that its caller holds. Open addressing, in memory of
-// its own.
+// Every block that the heap knows, by the address of its record, which no write into the record can
+// change. Open addressing, in memory of its own.
 class Table {
 public:
-    Record* find(const void* bytes) const {
+    Record* find(const Record* record) const {
         if (m_capacity == 0) {
             return nullptr;
         }
-        for (size_t slot = slotOf(bytes);; slot = next(slot)) {
-            if (m_slots[slot] == nullptr || bytesOf(m_slots[slot]) == bytes) {
+        for (size_t slot = slotOf(record);; slot = next(slot)) {
+            if (m_slots[slot] == nullptr || m_slots[slot] == record) {
                 return m_slots[slot];
             }
         }
@@ -98,7 +116,7 @@ public:
     }
 
     void erase(const Record* record) {
-        size_t hole = slotOf(bytesOf(record));
+        size_t hole = slotOf(record);
         while (m_slots[hole] != record) {
             hole = next(hole);
         }
@@ -106,7 +124,7 @@ public:
         --m_count;
         // Moves back each record of the run behind the hole that the hole would otherwise hide.
         for (size_t slot = next(hole); m_slots[slot] != nullptr; slot = next(slot)) {
-            const size_t home = slotOf(bytesOf(m_slots[slot]));
+            const size_t home = slotOf(m_slots[slot]);
             const bool reachable = hole <= slot ? (home <= hole || home > slot) : (home <= hole && home > slot);
             if (reachable) {
                 m_slots[hole] = std::exchange(m_slots[slot], nullptr);
@@ -126,14 +144,14 @@ public:
     }
 
 private:
-    size_t slotOf(const void* bytes) const {
-        const uint64_t key = reinterpret_cast<uintptr_t>(bytes) / kAlignment;
+    size_t slotOf(const Record* record) const {
+        const uint64_t key = reinterpret_cast<uintptr_t>(record) / kAlignment;
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15) >> 20) & (m_capacity - 1);
     }
     size_t next(size_t slot) const { return (slot + 1) & (m_capacity - 1); }
 
     void place(Record* record) {
-        size_t slot = slotOf(bytesOf(record));
+        size_t slot = slotOf(record);
         while (m_slots[slot] != nullptr) {
             slot = next(slot);
         }
@@ -177,11 +195,14 @@ struct Heap {
 };
 Heap g_heap;
 
+// A thread that asks for a block holds the lock shared while it reads the hook and calls it, and setting
+// a hook takes it exclusive: once setRefusal returns, no thread is still inside the hook that it replaced.
 struct RefusalHook {
-    Refusal refusal;
-    void* context;
+    SRWLOCK lock = SRWLOCK_INIT;
+    Refusal refusal = nullptr;
+    void* context = nullptr;
 };
-std::atomic<const RefusalHook*> g_refusal{nullptr};
+RefusalHook g_refusal;
 
 using ShutdownQuery = BOOLEAN(NTAPI*)();
 std::atomic<ShutdownQuery> g_shutdownQuery{nullptr};
@@ -243,6 +264,13 @@ public:
         return *this << " in the module loaded at " << region.AllocationBase;
     }
     Text& operator<<(const void* pointer) { return address(pointer); }
+    // A call by its name, and for the aligned forms of new and delete the alignment that they were told.
+    Text& call(const char* name, size_t alignment) {
+        *this << name;
+        return alignment != 0 ? *this << " with the alignment " << uint64_t{alignment} : *this;
+    }
+
+    const char* text() const { return m_text; }
 
     void write() const {
         const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
@@ -274,11 +302,48 @@ const char* nameOf(Request request) {
         return "realloc";
     case Request::Duplicate:
         return "a string's duplicate";
+    case Request::AlignedMalloc:
+        return "_aligned_malloc";
+    case Request::AlignedRealloc:
+        return "_aligned_realloc";
     case Request::New:
         return "new";
+    case Request::NewArray:
+        return "new[]";
     }
     return "an unknown call";
 }
+
+// The calls that release each other's blocks, and no others'.
+enum class Family { Malloc, Aligned, New, NewArray };
+
+Family familyOf(Request request) {
+    switch (request) {
+    case Request::AlignedMalloc:
+    case Request::AlignedRealloc:
+        return Family::Aligned;
+    case Request::New:
+        return Family::New;
+    case Request::NewArray:
+        return Family::NewArray;
+    case Request::Malloc:
+    case Request::Calloc:
+    case Request::Realloc:
+    case Request::Duplicate:
+        break;
+    }
+    return Family::Malloc;
+}
+
+// A call that hands a block back, to be freed, resized or measured, and what it tells of the block.
+struct Release {
+    const char* name;
+    Family family;
+    const char* when;      // "when it was freed"
+    size_t alignment = 0;  // that an aligned form of delete was told
+    bool sized = false;    // a sized delete, told `size`
+    size_t size = 0;
+};
 
 // What was found, as the report tells it.
 struct Finding {
@@ -319,7 +384,9 @@ struct Finding {
     }
     text << ".";
     if (known) {
-        text << " The block was made by " << nameOf(record.request) << " called from ";
+        text << " The block was made by ";
+        text.call(nameOf(record.request), familyOf(record.request) == Family::Aligned ? 0 : record.alignment);
+        text << " called from ";
         text.code(record.madeBy);
         if (record.state == State::Kept) {
             text << ", and freed from ";
@@ -360,10 +427,10 @@ void check(const Record& record, const char* when, const void* caller) {
         report({.what = "a write over the heap's record of the block at",
                 .record = nullptr,
                 .when = when,
-                .pointer = bytesOf(&record),
+                .pointer = reinterpret_cast<const unsigned char*>(&record) + kHeaderBytes,
                 .caller = caller});
     }
-    const unsigned char* const bytes = bytesOf(&record);
+    const unsigned char* const bytes = record.bytes;
     const auto wrote = [&](const char* what, const char* where, size_t offset) {
         report({.what = what, .record = &record, .where = where, .offset = offset, .when = when, .caller = caller});
     };
@@ -383,20 +450,47 @@ void check(const Record& record, const char* when, const void* caller) {
     }
 }
 
-// The held block of a pointer that a caller hands back, checked.
-Record* heldBlock(const void* bytes, const char* when, const void* caller) {
-    Record* const record = g_heap.table.find(bytes);
-    if (record == nullptr) {
+// Reports a call that hands back a block that another family made, and a delete told another size or
+// alignment than its new. What the C runtime's heap makes of the first two: the _aligned_ calls hand
+// Windows' heap a pointer that it never gave, and the others mix blocks that C++ keeps apart.
+void match(const Record& record, const Release& release, const void* caller) {
+    const Family made = familyOf(record.request);
+    const bool alignedNew = (made == Family::New || made == Family::NewArray) && record.alignment != 0;
+    Text what;
+    Finding finding{.what = what.text(), .record = &record, .when = release.when, .caller = caller};
+    if (made != release.family || alignedNew != (release.alignment != 0)) {
+        (what << "a mismatched ").call(release.name, release.alignment) << " of";
+        report(finding);
+    }
+    if (alignedNew && release.alignment != record.alignment) {
+        what << "a " << release.name << " of the wrong alignment for";
+        finding.where = "told the alignment";
+        finding.offset = release.alignment;
+        report(finding);
+    }
+    if (release.sized && release.size != record.size) {
+        what << "a " << release.name << " of the wrong size for";
+        finding.where = "told the size";
+        finding.offset = release.size;
+        report(finding);
+    }
+}
+
+// The held block of a pointer that a caller hands back, checked and matched with the call.
+Record* heldBlock(const void* bytes, const Release& release, const void* caller) {
+    Record* const record = g_heap.table.find(recordOf(bytes));
+    if (record == nullptr || (record->seal == sealOf(*record) && record->bytes != bytes)) {
         report({.what = "a pointer that no allocation gave,",
                 .record = nullptr,
-                .when = when,
+                .when = release.when,
                 .pointer = bytes,
                 .caller = caller});
     }
     if (record->seal == sealOf(*record) && record->state == State::Kept) {
-        report({.what = "a second free of", .record = record, .when = when, .caller = caller});
+        report({.what = "a second free of", .record = record, .when = release.when, .caller = caller});
     }
-    check(*record, when, caller);
+    check(*record, release.when, caller);
+    match(*record, release, caller);
     return record;
 }
 
@@ -431,25 +525,56 @@ public:
     Locked& operator=(const Locked&) = delete;
 };
 
-void* allocate(size_t size, size_t alignment, Request request, bool zero, const void* caller) {
-    if (const RefusalHook* const hook = g_refusal.load();
-        hook != nullptr && hook->refusal(hook->context, request, size)) {
+bool refused(Request request, size_t size) {
+    struct Inside {
+        Inside() { AcquireSRWLockShared(&g_refusal.lock); }
+        ~Inside() { ReleaseSRWLockShared(&g_refusal.lock); }
+        Inside(const Inside&) = delete;
+        Inside& operator=(const Inside&) = delete;
+    } const inside;
+    return g_refusal.refusal != nullptr && g_refusal.refusal(g_refusal.context, request, size);
+}
+
+// What a call asks for besides the size.
+struct Ask {
+    Request request;
+    size_t alignment = 0;  // 0 for the heap's own
+    size_t offset = 0;     // the byte of the block that is aligned, for the _aligned_offset_ calls
+    bool zero = false;
+};
+
+void* allocate(size_t size, const Ask& ask, const void* caller) {
+    if (refused(ask.request, size)) {
         return nullptr;
     }
-    alignment = std::max(alignment, kAlignment);
-    const size_t overhead = kHeaderBytes + (alignment - kAlignment) + kBackGuardBytes + kAlignment;
+    const Placement placement = placementFor(ask.alignment, ask.offset);
+    const size_t overhead = kHeaderBytes + placement.modulus + kBackGuardBytes;
     if (size > SIZE_MAX - overhead) {
         return nullptr;
     }
     const size_t rawSize = size + overhead;
+    const auto placed = [&](void* raw) {
+        const size_t start = reinterpret_cast<uintptr_t>(raw) + kHeaderBytes;
+        const size_t gap = (placement.residue + placement.modulus - start % placement.modulus) % placement.modulus;
+        auto* const bytes = reinterpret_cast<unsigned char*>(start + gap);
+        Record* const record = recordOf(bytes);
+        *record = {.state = State::Held,
+                   .request = ask.request,
+                   .size = size,
+                   .alignment = ask.alignment,
+                   .bytes = bytes,
+                   .raw = raw,
+                   .rawSize = rawSize,
+                   .madeBy = caller,
+                   .freedBy = nullptr,
+                   .nextKept = nullptr,
+                   .seal = 0};
+        record->seal = sealOf(*record);
+        return record;
+    };
     if (processIsEnding()) {
-        void* const raw = HeapAlloc(GetProcessHeap(), zero ? HEAP_ZERO_MEMORY : 0, rawSize);
-        if (raw == nullptr) {
-            return nullptr;
-        }
-        auto* const bytes = static_cast<unsigned char*>(raw) + kHeaderBytes;
-        recordOf(bytes)->size = size;
-        return bytes;
+        void* const raw = HeapAlloc(GetProcessHeap(), ask.zero ? HEAP_ZERO_MEMORY : 0, rawSize);
+        return raw != nullptr ? placed(raw)->bytes : nullptr;
     }
     const Locked locked;
     if (g_heap.blocks == nullptr) {
@@ -459,37 +584,26 @@ void* allocate(size_t size, size_t alignment, Request request, bool zero, const 
     if (raw == nullptr) {
         return nullptr;
     }
-    const auto start = reinterpret_cast<uintptr_t>(raw) + kHeaderBytes;
-    auto* const bytes = reinterpret_cast<unsigned char*>((start + alignment - 1) / alignment * alignment);
-    Record* const record = recordOf(bytes);
-    *record = {.state = State::Held,
-               .request = request,
-               .size = size,
-               .raw = raw,
-               .rawSize = rawSize,
-               .madeBy = caller,
-               .freedBy = nullptr,
-               .nextKept = nullptr,
-               .seal = 0};
-    record->seal = sealOf(*record);
+    Record* const record = placed(raw);
     if (!g_heap.table.insert(record)) {
         HeapFree(g_heap.blocks, 0, raw);
         return nullptr;
     }
+    unsigned char* const bytes = record->bytes;
     unsigned char* const front = reinterpret_cast<unsigned char*>(record) + sizeof(Record);
     std::memset(front, kGuardByte, size_t(bytes - front));
-    std::memset(bytes, zero ? 0 : kFreshByte, size);
+    std::memset(bytes, ask.zero ? 0 : kFreshByte, size);
     std::memset(bytes + size, kGuardByte, size_t(static_cast<unsigned char*>(raw) + rawSize - (bytes + size)));
     g_heap.heldBytes += static_cast<int64_t>(size);
     return bytes;
 }
 
-void deallocate(void* bytes, const void* caller) {
+void deallocate(void* bytes, const Release& release, const void* caller) {
     if (bytes == nullptr || processIsEnding()) {
         return;
     }
     const Locked locked;
-    Record* const record = heldBlock(bytes, "when it was freed", caller);
+    Record* const record = heldBlock(bytes, release, caller);
     record->state = State::Kept;
     record->freedBy = caller;
     record->seal = sealOf(*record);
@@ -498,27 +612,45 @@ void deallocate(void* bytes, const void* caller) {
     keep(record);
 }
 
-size_t sizeOf(const void* bytes, const char* when, const void* caller) {
+size_t sizeOf(const void* bytes, const Release& release, const void* caller) {
     if (processIsEnding()) {
         return recordOf(bytes)->size;
     }
     const Locked locked;
-    return heldBlock(bytes, when, caller)->size;
+    return heldBlock(bytes, release, caller)->size;
 }
 
-void* resize(void* bytes, size_t size, const void* caller) {
+// A resize that moves the block into one made as `ask` says; `freed` releases the old one, `resized`
+// measures it.
+void* resize(void* bytes, size_t size, const Ask& ask, const Release& resized, const Release& freed,
+             const void* caller) {
     if (bytes == nullptr) {
-        return allocate(size, kAlignment, Request::Realloc, false, caller);
+        return allocate(size, ask, caller);
     }
     if (size == 0) {
-        deallocate(bytes, caller);
+        deallocate(bytes, freed, caller);
         return nullptr;
     }
-    const size_t old = sizeOf(bytes, "when it was resized", caller);
-    void* const moved = allocate(size, kAlignment, Request::Realloc, false, caller);
+    const size_t old = sizeOf(bytes, resized, caller);
+    void* const moved = allocate(size, ask, caller);
     if (moved != nullptr) {
         std::memcpy(moved, bytes, std::min(old, size));
-        deallocate(bytes, caller);
+        deallocate(bytes, resized, caller);
+    }
+    return moved;
+}
+
+// A resize of `count` elements of `size` bytes each, whose bytes beyond the old block are zero.
+template <typename Resize>
+void* zeroedResize(void* bytes, size_t count, size_t size, const Release& resized, const void* caller, Resize resize) {
+    if (size != 0 && count > SIZE_MAX / size) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    const size_t old = bytes != nullptr ? sizeOf(bytes, resized, caller) : 0;
+    auto* const moved = static_cast<unsigned char*>(resize(count * size));
+    if (moved != nullptr && count * size > old) {
+        std::memset(moved + old, 0, count * size - old);
     }
     return moved;
 }
@@ -533,8 +665,7 @@ Char* duplicate(const Char* text, const void* caller) {
     while (text[length] != 0) {
         ++length;
     }
-    auto* const copy =
-        static_cast<Char*>(allocate((length + 1) * sizeof(Char), kAlignment, Request::Duplicate, false, caller));
+    auto* const copy = static_cast<Char*>(allocate((length + 1) * sizeof(Char), {Request::Duplicate}, caller));
     if (copy == nullptr) {
         errno = ENOMEM;
         return nullptr;
@@ -562,7 +693,7 @@ Char* adopted(Char* made, size_t room, const void* caller) {
         ++length;
     }
     room = std::max(room, length + 1);
-    auto* const copy = static_cast<Char*>(allocate(room * sizeof(Char), kAlignment, Request::Duplicate, false, caller));
+    auto* const copy = static_cast<Char*>(allocate(room * sizeof(Char), {Request::Duplicate}, caller));
     if (copy != nullptr) {
         std::memcpy(copy, made, (length + 1) * sizeof(Char));
     } else {
@@ -580,9 +711,9 @@ void checkEveryBlock(const char* when) {
     });
 }
 
-void* allocateOrThrow(size_t size, size_t alignment, const void* caller) {
+void* allocateOrThrow(size_t size, const Ask& ask, const void* caller) {
     for (;;) {
-        if (void* const bytes = allocate(size, alignment, Request::New, false, caller)) {
+        if (void* const bytes = allocate(size, ask, caller)) {
             return bytes;
         }
         const std::new_handler handler = std::get_new_handler();
@@ -593,9 +724,9 @@ void* allocateOrThrow(size_t size, size_t alignment, const void* caller) {
     }
 }
 
-void* allocateOrNull(size_t size, size_t alignment, const void* caller) noexcept {
+void* allocateOrNull(size_t size, const Ask& ask, const void* caller) noexcept {
     try {
-        return allocateOrThrow(size, alignment, caller);
+        return allocateOrThrow(size, ask, caller);
     } catch (...) {
         return nullptr;
     }
@@ -623,16 +754,10 @@ void checkAll() {
 }
 
 void setRefusal(Refusal refusal, void* context) {
-    static RefusalHook s_hooks[2];
-    static int s_next = 0;
-    if (refusal == nullptr) {
-        g_refusal.store(nullptr);
-        return;
-    }
-    RefusalHook* const hook = &s_hooks[s_next];
-    s_next ^= 1;
-    *hook = {refusal, context};
-    g_refusal.store(hook);
+    AcquireSRWLockExclusive(&g_refusal.lock);
+    g_refusal.refusal = refusal;
+    g_refusal.context = context;
+    ReleaseSRWLockExclusive(&g_refusal.lock);
 }
 
 }  // namespace checked_heap
@@ -652,52 +777,122 @@ void setRefusal(Refusal refusal, void* context) {
         body                                                                      \
     }
 
+using checked_heap::Ask;
+using checked_heap::Family;
+using checked_heap::Release;
 using checked_heap::Request;
 
-CHECKED_HEAP_CALL(malloc, void*, (size_t size),
-                  { return checked_heap::allocate(size, checked_heap::kAlignment, Request::Malloc, false, caller); })
+namespace {
+
+constexpr const char* kFreed = "when it was freed";
+constexpr const char* kResized = "when it was resized";
+constexpr const char* kMeasured = "when it was measured";
+
+constexpr Release kFree{"free", Family::Malloc, kFreed};
+constexpr Release kReallocResized{"realloc", Family::Malloc, kResized};
+constexpr Release kReallocFreed{"realloc", Family::Malloc, kFreed};
+constexpr Release kRecallocResized{"_recalloc", Family::Malloc, kResized};
+constexpr Release kRecallocFreed{"_recalloc", Family::Malloc, kFreed};
+constexpr Release kMsize{"_msize", Family::Malloc, kMeasured};
+constexpr Release kExpand{"_expand", Family::Malloc, "when it was to be expanded"};
+constexpr Release kAlignedFree{"_aligned_free", Family::Aligned, kFreed};
+constexpr Release kAlignedMsize{"_aligned_msize", Family::Aligned, kMeasured};
+
+// msvcrt's checks of what the _aligned_ calls are told. An alignment below a pointer's is a pointer's.
+bool validAlignment(size_t alignment) {
+    return alignment != 0 && (alignment & (alignment - 1)) == 0;
+}
+size_t alignmentOf(size_t alignment) {
+    return std::max(alignment, sizeof(void*));
+}
+bool validOffset(size_t offset, size_t size) {
+    return offset < size || size == 0;
+}
+
+void* alignedOffsetMalloc(size_t size, size_t alignment, size_t offset, const void* caller) {
+    if (!validAlignment(alignment) || !validOffset(offset, size)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return checked_heap::allocate(size, {Request::AlignedMalloc, alignmentOf(alignment), offset}, caller);
+}
+
+void* alignedOffsetRealloc(void* bytes, size_t size, size_t alignment, size_t offset, const char* name,
+                           const void* caller) {
+    if (bytes == nullptr) {
+        return alignedOffsetMalloc(size, alignment, offset, caller);
+    }
+    if (size != 0 && (!validAlignment(alignment) || !validOffset(offset, size))) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return checked_heap::resize(bytes, size, {Request::AlignedRealloc, alignmentOf(alignment), offset},
+                                {name, Family::Aligned, kResized}, {name, Family::Aligned, kFreed}, caller);
+}
+
+void* alignedOffsetRecalloc(void* bytes, size_t count, size_t size, size_t alignment, size_t offset, const char* name,
+                            const void* caller) {
+    return checked_heap::zeroedResize(
+        bytes, count, size, {name, Family::Aligned, kResized}, caller,
+        [&](size_t bytesWanted) { return alignedOffsetRealloc(bytes, bytesWanted, alignment, offset, name, caller); });
+}
+
+}  // namespace
+
+CHECKED_HEAP_CALL(malloc, void*, (size_t size), { return checked_heap::allocate(size, {Request::Malloc}, caller); })
 CHECKED_HEAP_CALL(calloc, void*, (size_t count, size_t size), {
     if (size != 0 && count > SIZE_MAX / size) {
         errno = ENOMEM;
         return nullptr;
     }
-    return checked_heap::allocate(count * size, checked_heap::kAlignment, Request::Calloc, true, caller);
+    return checked_heap::allocate(count * size, {.request = Request::Calloc, .zero = true}, caller);
 })
-CHECKED_HEAP_CALL(realloc, void*, (void* bytes, size_t size), { return checked_heap::resize(bytes, size, caller); })
-CHECKED_HEAP_CALL(free, void, (void* bytes), { checked_heap::deallocate(bytes, caller); })
+CHECKED_HEAP_CALL(realloc, void*, (void* bytes, size_t size), {
+    return checked_heap::resize(bytes, size, {Request::Realloc}, kReallocResized, kReallocFreed, caller);
+})
+CHECKED_HEAP_CALL(free, void, (void* bytes), { checked_heap::deallocate(bytes, kFree, caller); })
 CHECKED_HEAP_CALL(_msize, size_t, (void* bytes),
-                  { return bytes == nullptr ? SIZE_MAX : checked_heap::sizeOf(bytes, "when it was measured", caller); })
+                  { return bytes == nullptr ? SIZE_MAX : checked_heap::sizeOf(bytes, kMsize, caller); })
 CHECKED_HEAP_CALL(_expand, void*, (void* bytes, size_t size), {
     // A block never grows or shrinks where it is; the caller keeps it as it was.
     if (bytes == nullptr) {
         return nullptr;
     }
-    return checked_heap::sizeOf(bytes, "when it was to be expanded", caller) == size ? bytes : nullptr;
+    return checked_heap::sizeOf(bytes, kExpand, caller) == size ? bytes : nullptr;
 })
 CHECKED_HEAP_CALL(_recalloc, void*, (void* bytes, size_t count, size_t size), {
-    if (size != 0 && count > SIZE_MAX / size) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    const size_t old = bytes != nullptr ? checked_heap::sizeOf(bytes, "when it was resized", caller) : 0;
-    auto* const moved = static_cast<unsigned char*>(checked_heap::resize(bytes, count * size, caller));
-    if (moved != nullptr && count * size > old) {
-        std::memset(moved + old, 0, count * size - old);
-    }
-    return moved;
+    return checked_heap::zeroedResize(bytes, count, size, kRecallocResized, caller, [&](size_t bytesWanted) {
+        return checked_heap::resize(bytes, bytesWanted, {Request::Realloc}, kRecallocResized, kRecallocFreed, caller);
+    });
 })
 CHECKED_HEAP_CALL(_strdup, char*, (const char* text), { return checked_heap::duplicate(text, caller); })
 CHECKED_HEAP_CALL(strdup, char*, (const char* text), { return checked_heap::duplicate(text, caller); })
 CHECKED_HEAP_CALL(_wcsdup, wchar_t*, (const wchar_t* text), { return checked_heap::duplicate(text, caller); })
 CHECKED_HEAP_CALL(wcsdup, wchar_t*, (const wchar_t* text), { return checked_heap::duplicate(text, caller); })
-CHECKED_HEAP_CALL(_aligned_malloc, void*, (size_t size, size_t alignment), {
-    if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+
+CHECKED_HEAP_CALL(_aligned_malloc, void*, (size_t size, size_t alignment),
+                  { return alignedOffsetMalloc(size, alignment, 0, caller); })
+CHECKED_HEAP_CALL(_aligned_offset_malloc, void*, (size_t size, size_t alignment, size_t offset),
+                  { return alignedOffsetMalloc(size, alignment, offset, caller); })
+CHECKED_HEAP_CALL(_aligned_realloc, void*, (void* bytes, size_t size, size_t alignment),
+                  { return alignedOffsetRealloc(bytes, size, alignment, 0, "_aligned_realloc", caller); })
+CHECKED_HEAP_CALL(_aligned_offset_realloc, void*, (void* bytes, size_t size, size_t alignment, size_t offset),
+                  { return alignedOffsetRealloc(bytes, size, alignment, offset, "_aligned_offset_realloc", caller); })
+CHECKED_HEAP_CALL(_aligned_recalloc, void*, (void* bytes, size_t count, size_t size, size_t alignment),
+                  { return alignedOffsetRecalloc(bytes, count, size, alignment, 0, "_aligned_recalloc", caller); })
+CHECKED_HEAP_CALL(_aligned_offset_recalloc, void*,
+                  (void* bytes, size_t count, size_t size, size_t alignment, size_t offset), {
+                      return alignedOffsetRecalloc(bytes, count, size, alignment, offset, "_aligned_offset_recalloc",
+                                                   caller);
+                  })
+CHECKED_HEAP_CALL(_aligned_msize, size_t, (void* bytes, size_t alignment, size_t), {
+    if (bytes == nullptr || !validAlignment(alignment)) {
         errno = EINVAL;
-        return nullptr;
+        return SIZE_MAX;
     }
-    return checked_heap::allocate(size, alignment, Request::Malloc, false, caller);
+    return checked_heap::sizeOf(bytes, kAlignedMsize, caller);
 })
-CHECKED_HEAP_CALL(_aligned_free, void, (void* bytes), { checked_heap::deallocate(bytes, caller); })
+CHECKED_HEAP_CALL(_aligned_free, void, (void* bytes), { checked_heap::deallocate(bytes, kAlignedFree, caller); })
 
 CHECKED_HEAP_CALL(_getcwd, char*, (char* buffer, int size), {
     char* const made = checked_heap::runtimeCall<char*(__cdecl*)(char*, int)>("_getcwd")(buffer, size);
@@ -718,43 +913,51 @@ CHECKED_HEAP_CALL(_wfullpath, wchar_t*, (wchar_t * buffer, const wchar_t* path, 
     return buffer != nullptr ? made : checked_heap::adopted(made, _MAX_PATH, caller);
 })
 
-// The replaceable operators of the C++ runtime.
+// The replaceable operators of the C++ runtime. Plain new gives what the shipped DLL's gets, whose new
+// calls the C runtime's malloc: on 32 bits that is 8 bytes, less than the compiler's default for new.
 void* operator new(size_t size) {
-    return checked_heap::allocateOrThrow(size, checked_heap::kAlignment, __builtin_return_address(0));
+    return checked_heap::allocateOrThrow(size, {Request::New}, __builtin_return_address(0));
 }
 void* operator new[](size_t size) {
-    return checked_heap::allocateOrThrow(size, checked_heap::kAlignment, __builtin_return_address(0));
+    return checked_heap::allocateOrThrow(size, {Request::NewArray}, __builtin_return_address(0));
 }
 void* operator new(size_t size, std::align_val_t alignment) {
-    return checked_heap::allocateOrThrow(size, size_t(alignment), __builtin_return_address(0));
+    return checked_heap::allocateOrThrow(size, {Request::New, size_t(alignment)}, __builtin_return_address(0));
 }
 void* operator new[](size_t size, std::align_val_t alignment) {
-    return checked_heap::allocateOrThrow(size, size_t(alignment), __builtin_return_address(0));
+    return checked_heap::allocateOrThrow(size, {Request::NewArray, size_t(alignment)}, __builtin_return_address(0));
 }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return checked_heap::allocateOrNull(size, checked_heap::kAlignment, __builtin_return_address(0));
+    return checked_heap::allocateOrNull(size, {Request::New}, __builtin_return_address(0));
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return checked_heap::allocateOrNull(size, checked_heap::kAlignment, __builtin_return_address(0));
+    return checked_heap::allocateOrNull(size, {Request::NewArray}, __builtin_return_address(0));
 }
 void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return checked_heap::allocateOrNull(size, size_t(alignment), __builtin_return_address(0));
+    return checked_heap::allocateOrNull(size, {Request::New, size_t(alignment)}, __builtin_return_address(0));
 }
 void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return checked_heap::allocateOrNull(size, size_t(alignment), __builtin_return_address(0));
+    return checked_heap::allocateOrNull(size, {Request::NewArray, size_t(alignment)}, __builtin_return_address(0));
 }
 
-#define CHECKED_HEAP_DELETE(parameters)                               \
-    void operator delete parameters noexcept {                        \
-        checked_heap::deallocate(bytes, __builtin_return_address(0)); \
-    }                                                                 \
-    void operator delete[] parameters noexcept {                      \
-        checked_heap::deallocate(bytes, __builtin_return_address(0)); \
+// A sized delete is told the size that its new was asked for: for an array that the compiler counts, the
+// count's bytes in front of it are among them.
+#define CHECKED_HEAP_DELETE(parameters, ...)                                                                           \
+    void operator delete parameters noexcept {                                                                         \
+        checked_heap::deallocate(bytes,                                                                                \
+                                 {.name = "delete", .family = Family::New, .when = kFreed __VA_OPT__(, ) __VA_ARGS__}, \
+                                 __builtin_return_address(0));                                                         \
+    }                                                                                                                  \
+    void operator delete[] parameters noexcept {                                                                       \
+        checked_heap::deallocate(                                                                                      \
+            bytes, {.name = "delete[]", .family = Family::NewArray, .when = kFreed __VA_OPT__(, ) __VA_ARGS__},        \
+            __builtin_return_address(0));                                                                              \
     }
 
 CHECKED_HEAP_DELETE((void* bytes))
-CHECKED_HEAP_DELETE((void* bytes, size_t))
-CHECKED_HEAP_DELETE((void* bytes, std::align_val_t))
-CHECKED_HEAP_DELETE((void* bytes, size_t, std::align_val_t))
+CHECKED_HEAP_DELETE((void* bytes, size_t size), .sized = true, .size = size)
+CHECKED_HEAP_DELETE((void* bytes, std::align_val_t alignment), .alignment = size_t(alignment))
+CHECKED_HEAP_DELETE((void* bytes, size_t size, std::align_val_t alignment), .alignment = size_t(alignment),
+                    .sized = true, .size = size)
 CHECKED_HEAP_DELETE((void* bytes, const std::nothrow_t&))
-CHECKED_HEAP_DELETE((void* bytes, std::align_val_t, const std::nothrow_t&))
+CHECKED_HEAP_DELETE((void* bytes, std::align_val_t alignment, const std::nothrow_t&), .alignment = size_t(alignment))

@@ -14,13 +14,14 @@
 
 #include "support/checked_heap.h"
 
-// A block that malloc or new asks for.
+// A block that malloc, new or new[] asks for.
 inline bool isPlainBlock(checked_heap::Request request) {
-    return request == checked_heap::Request::Malloc || request == checked_heap::Request::New;
+    return request == checked_heap::Request::Malloc || request == checked_heap::Request::New ||
+           request == checked_heap::Request::NewArray;
 }
 
-// Refuses each block for which the rule says so. The rule runs on the thread that asks for the block,
-// and must not ask for one itself.
+// Refuses each block for which the rule says so. The rule runs on the thread that asks for the block, on
+// several at once, and must not ask for one itself. Once the object is gone, no thread is inside its rule.
 class RefusedBlocks {
 public:
     explicit RefusedBlocks(std::function<bool(checked_heap::Request, size_t)> rule) : m_rule{std::move(rule)} {
@@ -38,7 +39,7 @@ private:
     std::function<bool(checked_heap::Request, size_t)> m_rule;
 };
 
-// Refuses the next block of one size that malloc or new is asked for on this thread. Every other block,
+// Refuses the next block of one size that malloc, new or new[] is asked for on this thread. Every other block,
 // and every block of other threads, is had as ever; so are those that come after the refusal, such as the
 // ones that report it.
 class NoNextBlockOf {
@@ -46,7 +47,8 @@ public:
     explicit NoNextBlockOf(size_t size)
         : m_refusal{[size, thread = GetCurrentThreadId(), refused = false](checked_heap::Request request,
                                                                            size_t wanted) mutable {
-              if (refused || !isPlainBlock(request) || wanted != size || GetCurrentThreadId() != thread) {
+              // Only this thread reads or writes `refused`.
+              if (GetCurrentThreadId() != thread || refused || !isPlainBlock(request) || wanted != size) {
                   return false;
               }
               refused = true;
