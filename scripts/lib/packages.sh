@@ -25,7 +25,7 @@ install_packages() {
 
 # preset_packages PRESET: the packages that building and testing the preset needs, one a line.
 preset_packages() {
-    local windows=(perl libz-mingw-w64-dev wine64 iproute2 openssl osslsigncode unzip)
+    local windows=(perl wine64 iproute2 openssl osslsigncode unzip)
     printf '%s\n' cmake ninja-build make dpkg-dev googletest librapidxml-dev
     case $1 in
     x86) printf '%s\n' "${windows[@]}" g++-mingw-w64-i686-posix wine32:i386 ;;
