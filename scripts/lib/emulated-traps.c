@@ -30,6 +30,8 @@ enum {
     kGeneralProtection = 13,
     kInterruptOpcode = 0xCD,  // int n
     kNoTrap = -1,
+    kCodeAt = 8,              // si_code in a siginfo_t
+    kFromTheKernel = 0x80,    // SI_KERNEL: a fault other than a page's
 };
 
 extern void* dlsym(void* module, const char* name);
@@ -38,10 +40,13 @@ extern int unsetenv(const char* name);
 
 static Handler handlers[kSignals];
 
+// The instruction is read only where it was read to raise the signal: an illegal one, or a protection fault.
+// After a page fault the instruction pointer may be on the page that is missing.
 static void withTheKernelsTrap(int signal, void* info, void* context) {
     int* const registers = (int*)((char*)context + kRegistersAt);
     const unsigned char* const instruction = (const unsigned char*)registers[kInstructionRegister];
-    if (registers[kTrapRegister] == kNoTrap && instruction[0] == kInterruptOpcode) {
+    const int readable = signal == kIllegalInstruction || *(const int*)((const char*)info + kCodeAt) == kFromTheKernel;
+    if (registers[kTrapRegister] == kNoTrap && readable && instruction[0] == kInterruptOpcode) {
         registers[kTrapRegister] = kGeneralProtection;
         registers[kErrorRegister] = (instruction[1] << 3) | 2;
     }
@@ -54,8 +59,10 @@ int sigaction(int signal, const struct SignalAction* action, struct SignalAction
         real = (int (*)(int, const struct SignalAction*, struct SignalAction*))dlsym(RTLD_NEXT, "sigaction");
     }
     const int faults = signal == kIllegalInstruction || signal == kSegmentationFault;
-    // SIG_DFL and SIG_IGN are 0 and 1.
-    if (action != 0 && faults && (action->flags & kWithInformation) && (unsigned long)action->handler > 1) {
+    // SIG_DFL and SIG_IGN are 0 and 1. An action that was read back and is set again holds this file's
+    // handler already.
+    if (action != 0 && faults && (action->flags & kWithInformation) && (unsigned long)action->handler > 1 &&
+        action->handler != withTheKernelsTrap) {
         struct SignalAction wrapped = *action;
         handlers[signal] = action->handler;
         wrapped.handler = withTheKernelsTrap;

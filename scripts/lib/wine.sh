@@ -2,7 +2,7 @@
 
 wine_folder=/usr/lib/wine
 wineserver=$wine_folder/wineserver64
-emulator=$cache/emulator-3
+emulator=$cache/emulator-5
 
 kernel_runs_32_bit_programs() {
     "$wine_folder/wine" --version >/dev/null 2>&1
