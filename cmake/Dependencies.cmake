@@ -42,5 +42,6 @@ import_dependency(gmock_main deps::gmock)
 
 if(WIN32)
     import_dependency(crypto ws2_32 crypt32)
-    import_dependency(minizip z)
+    import_dependency(z)
+    import_dependency(minizip deps::z)
 endif()

@@ -8,7 +8,7 @@ dependency_cache=$cache/dependencies-${recipe:0:12}
 fetch_sources() {
     local name
     debian_archives | sed 's/^/deb-src /' | use_private_sources
-    for name in openssl minizip tinyxml; do
+    for name in openssl zlib minizip tinyxml; do
         unpack_source_package "$name" "result/$name"
     done
 }
@@ -50,7 +50,7 @@ build_dependencies() {
 # told otherwise, holds include/ and lib/.
 prepare_dependencies() {
     local preset=$1 folder=${2:-$root/build/$1}
-    cached "$dependency_cache/sources" "Downloading Debian's sources of OpenSSL, minizip and TinyXML" fetch_sources
+    cached "$dependency_cache/sources" "Downloading Debian's sources of OpenSSL, zlib, minizip and TinyXML" fetch_sources
     cached "$dependency_cache/$preset" \
         "Building the libraries for $preset, once ($(paste -sd, "$dependency_cache/sources/versions" | sed 's/,/, /g'))" \
         build_dependencies "$preset"

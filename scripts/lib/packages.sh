@@ -24,11 +24,12 @@ install_packages() {
 }
 
 # preset_packages PRESET: the packages that building and testing the preset needs, one a line.
+# The 32-bit lane's gcc builds a helper of the emulator, where the kernel runs no 32-bit programs (wine.sh).
 preset_packages() {
-    local windows=(perl libz-mingw-w64-dev wine64 iproute2 openssl osslsigncode unzip)
+    local windows=(perl wine64 iproute2 openssl osslsigncode unzip)
     printf '%s\n' cmake ninja-build make dpkg-dev googletest librapidxml-dev
     case $1 in
-    x86) printf '%s\n' "${windows[@]}" g++-mingw-w64-i686-posix wine32:i386 ;;
+    x86) printf '%s\n' "${windows[@]}" g++-mingw-w64-i686-posix wine32:i386 gcc ;;
     x64) printf '%s\n' "${windows[@]}" g++-mingw-w64-x86-64-posix ;;
     native) printf '%s\n' clang-14 libclang-rt-14-dev llvm-14 ;;
     esac

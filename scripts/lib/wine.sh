@@ -2,7 +2,7 @@
 
 wine_folder=/usr/lib/wine
 wineserver=$wine_folder/wineserver64
-emulator=$cache/emulator-2
+emulator=$cache/emulator-5
 
 kernel_runs_32_bit_programs() {
     "$wine_folder/wine" --version >/dev/null 2>&1
@@ -12,7 +12,8 @@ kernel_runs_32_bit_programs() {
 # the loader with QEMU under that name therefore emulates child processes as well.
 # Debian 12's own QEMU needs most of a minute for each process; the backport needs half a second.
 # The 64-bit loader is copied too: it runs natively, and it starts a 32-bit program through the
-# 32-bit loader beside it, so that in a 64-bit prefix such a program is emulated as well.
+# 32-bit loader beside it, so that in a 64-bit prefix such a program is emulated as well. Each emulated
+# process loads emulated-traps.c, which gives Wine the trap numbers that QEMU leaves out.
 build_emulator() {
     debian_archives | awk '$2 !~ /-/ { print "deb", $1, "bookworm-backports" }' | use_private_sources
     private_apt apt-get download qemu-user/bookworm-backports
@@ -23,7 +24,10 @@ build_emulator() {
     ln -s /usr/lib/i386-linux-gnu result/lib/i386-linux-gnu
     ln -s /usr/lib/x86_64-linux-gnu result/lib/x86_64-linux-gnu
     ln -s /usr/share result/share
-    printf '#!/bin/sh\nexec "${0%%/*}/qemu-i386" "$@"\n' >result/lib/wine/wine-preloader
+    gcc -m32 -O2 -Wall -shared -fPIC -nostdlib -o result/lib/wine/emulated-traps.so "$root/scripts/lib/emulated-traps.c" \
+        /usr/lib/i386-linux-gnu/libc.so.6
+    printf '#!/bin/sh\nexec "${0%%/*}/qemu-i386" -E LD_PRELOAD="${0%%/*}/emulated-traps.so" "$@"\n' \
+        >result/lib/wine/wine-preloader
     chmod +x result/lib/wine/wine-preloader
 }
 
