@@ -11,9 +11,10 @@
 // a batch file.
 //
 // A test that stops making progress ends the program, with a message that names it, once it has run for
-// --watchdog_s seconds (kLongestStep when not given); so does the way out after the last test. That is well
-// before the runner's own limit of 180 s, and it leaves room for a test that waits out its patience once
-// and then reports its own failure, and for the wait for threads below. Only a debugger stops it.
+// --watchdog_s seconds (kLongestStep when not given); so does the way out after the last test. The default
+// is half of the runner's limit of 180 s for a program that runs one test, and it leaves room for a test
+// that waits out its patience once and then reports its own failure, and for the wait for threads below.
+// Only a debugger stops it.
 //
 // GoogleTest starts a thread of its own to watch the main thread's thread-local state. Wine's 32-bit
 // ntdll can fault when a process ends while one of its threads is still being set up, and a program
