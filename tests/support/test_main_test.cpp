@@ -15,7 +15,6 @@
 #include "libcommon/rk_status.h"
 #include "libcommon/scoped.h"
 #include "support/checked_heap.h"
-#include "support/opaque.h"
 #include "support/own_process.h"
 #include "support/temp_folder.h"
 #include "support/test_child.h"
@@ -85,7 +84,9 @@ TEST(Ending, DISABLED_ByACrash) {
     RUN_ONLY_WHEN_CHOSEN_ALONE();
     startDescendants();
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
-    *opaque(static_cast<volatile int*>(nullptr)) = 1;
+    // Read from memory, so that the compiler cannot see the null and write a trap of its own in place of it.
+    volatile uintptr_t nowhere = 0;
+    *reinterpret_cast<volatile int*>(nowhere) = 1;
 }
 
 TEST(Ending, DISABLED_ByAFailFast) {
@@ -215,7 +216,8 @@ TEST(TestPrograms, WhatAProgramStartedEndsWithItHoweverItEnds) {
     const std::pair<const char*, std::vector<DWORD>> cases[] = {
         {"Ending.DISABLED_ByReturning", {EXIT_FAILURE}},
         {"Ending.DISABLED_ByTheCheckedHeapsReport", {checked_heap::kExitCode}},
-        {"Ending.DISABLED_ByACrash", {EXCEPTION_ACCESS_VIOLATION}},
+        // Where the 32-bit programs run emulated, the write to nowhere arrives as an illegal instruction.
+        {"Ending.DISABLED_ByACrash", {EXCEPTION_ACCESS_VIOLATION, EXCEPTION_ILLEGAL_INSTRUCTION}},
         {"Ending.DISABLED_ByAFailFast", {kStackBufferOverrun, kWinesFailFast}},
     };
     for (const auto& [test, exitCodes] : cases) {
