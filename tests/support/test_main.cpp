@@ -12,9 +12,10 @@
 //
 // A test that stops making progress ends the program, with a message that names it, once it has run for
 // --watchdog_s seconds (kLongestStep when not given); so does the way out after the last test. The default
-// is half of the runner's limit of 180 s for a program that runs one test, and it leaves room for a test
-// that waits out its patience once and then reports its own failure, and for the wait for threads below.
-// Only a debugger stops it.
+// ends a program of one test that hangs at two thirds of the runner's limit of 180 s. It leaves room for a
+// test that waits out its patience once and then reports its own failure, and for the wait for threads
+// below; and an emulated 32-bit test on a machine with three times as much work as cores, which took up to
+// a minute where it takes seconds alone, still has twice that. Only a debugger stops it.
 //
 // GoogleTest starts a thread of its own to watch the main thread's thread-local state. Wine's 32-bit
 // ntdll can fault when a process ends while one of its threads is still being set up, and a program
@@ -41,7 +42,7 @@
 
 namespace {
 
-constexpr std::chrono::seconds kLongestStep = kPatience + std::chrono::seconds{30};
+constexpr std::chrono::seconds kLongestStep = 2 * kPatience;
 constexpr char kWatchdogFlag[] = "--watchdog_s=";
 constexpr UINT kStalled = ERROR_TIMEOUT;
 
