@@ -15,6 +15,8 @@ include(GoogleTest)
 # program leave it out. <test> is a GoogleTest filter, a pattern such as Suite.Name* included. One argument
 # for each test keeps a second test from being read as a zone of the first, and a test without a zone, which
 # would run nowhere, stops the configuration.
+# A test that stops making progress ends its program before the runner's limit (test_main.cpp): the
+# programs that run whole for their ports, whose tests may take minutes, are given half of theirs.
 function(vtz_add_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "USES_AGENT_PORTS" "" "SOURCES;LINK;ZONED")
     if("ZONED" IN_LIST arg_KEYWORDS_MISSING_VALUES)
@@ -52,7 +54,7 @@ function(vtz_add_test name)
         set(only_others --gtest_filter=${others})
     endif()
     if(arg_USES_AGENT_PORTS)
-        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${only_others})
+        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --watchdog_s=300 ${only_others})
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK agent_ports TIMEOUT 600 COST 100)
     else()
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${others}"

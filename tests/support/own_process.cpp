@@ -21,12 +21,6 @@ struct Outcome {
     std::string output;  // Standard output and error, in the order written.
 };
 
-std::wstring thisProgram() {
-    std::wstring path(kLongestWidePath, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return path;
-}
-
 // The repeat count is given as well, so that one set in the environment cannot start a chain of runs.
 Outcome runAlone(const std::string& test) {
     const TempFolder folder;
@@ -71,6 +65,12 @@ Outcome runAlone(const std::string& test) {
 }
 
 }  // namespace
+
+std::wstring thisProgram() {
+    std::wstring path(kLongestWidePath, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path;
+}
 
 bool ranInAProcessOfItsOwn() {
     const testing::UnitTest& tests = *testing::UnitTest::GetInstance();

@@ -3,6 +3,8 @@
 // nothing has run before it, and leaves that process to end with what it changed.
 #pragma once
 
+#include <string>
+
 // False when this process runs this test alone, once: the test goes on. Otherwise it starts the test
 // program again for this test alone, waits for it, reports its failures as this test's own, and gives
 // true: the test returns at once.
@@ -16,3 +18,6 @@
 //
 // A fixture is made in both processes, so it must not change what the test relies on.
 bool ranInAProcessOfItsOwn();
+
+// The full path of the test program that runs.
+std::wstring thisProgram();
