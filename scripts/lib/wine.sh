@@ -2,7 +2,9 @@
 
 wine_folder=/usr/lib/wine
 wineserver=$wine_folder/wineserver64
-emulator=$cache/emulator-5
+# A changed recipe, or a changed trap helper, gets a folder of its own, as the dependencies do.
+emulator_recipe=$(cat "${BASH_SOURCE[0]}" "$root/scripts/lib/emulated-traps.c" | sha256sum)
+emulator=$cache/emulator-${emulator_recipe:0:12}
 
 kernel_runs_32_bit_programs() {
     "$wine_folder/wine" --version >/dev/null 2>&1
